@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/outcome.h"
+
+namespace platform::http {
+
+// What every request made with one client shares.
+struct ClientOptions {
+  long timeout_secs = 30;          // bounds each whole request
+  std::string user_agent;          // empty: the library's own
+  std::string extra_ca_file;       // trusted besides the system store; empty for none
+  bool trust_only_extra_ca = false;  // tests: trust the extra CA file and nothing else
+};
+
+// A client holds no connection: every request opens a fresh handle.
+struct Client {
+  ClientOptions options;
+};
+
+// Fails with the library's description when TLS or the library cannot be
+// set up, or the extra CA file cannot be read.
+Outcome<Client> make_client(ClientOptions options);
+
+enum class Method { get, post, patch };
+
+struct Request {
+  Method method = Method::get;
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  // name, value
+  std::string body;          // sent for POST and PATCH
+  std::string content_type;  // sent as Content-Type when not empty
+};
+
+struct Response {
+  long status = 0;
+  std::string body;  // read whole
+};
+
+enum class FailureKind { timeout, connect, other };
+
+// No response: a time-out, a failure to connect, or any other transport
+// error. The description is the library's; it never holds a header or body.
+struct TransportFailure {
+  FailureKind kind = FailureKind::other;
+  std::string description;
+};
+
+std::expected<Response, TransportFailure> send(const Client& client, const Request& request);
+
+}  // namespace platform::http

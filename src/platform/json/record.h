@@ -1,0 +1,222 @@
+#pragma once
+
+// Plain structs read from and written to JSON by a short field list.
+//
+//   struct AuthUser {
+//     std::string id;
+//     std::optional<std::string> email;
+//     std::optional<platform::json::Value> user_metadata;
+//
+//     static constexpr std::string_view json_name = "AuthUser";
+//     static constexpr bool json_array_form = false;  // optional; true also reads [v1, v2, ...]
+//     static constexpr auto json_fields() {
+//       using platform::json::field;
+//       return std::tuple{field("id", &AuthUser::id), field("email", &AuthUser::email),
+//                         field("user_metadata", &AuthUser::user_metadata)};
+//     }
+//   };
+//
+//   Outcome<AuthUser> user = platform::json::read<AuthUser>(text);
+//   std::string text = platform::json::write(user);
+//
+// Reading is strict: exactly one value with white space around it; a key
+// given twice, a missing required key, null for a required value or a value
+// of the wrong JSON type fail the whole record; unknown keys are skipped.
+// std::optional fields read missing or null as absent. std::uint64_t takes
+// only a non-negative integer literal that fits; double takes any number.
+// Writing is compact, keys in declared order, absent optionals as null.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "platform/json/value.h"
+#include "platform/outcome.h"
+
+namespace platform::json {
+
+template <class S, class M>
+struct Field {
+  std::string_view key;
+  M S::*member;
+};
+
+template <class S, class M>
+constexpr Field<S, M> field(std::string_view key, M S::*member) {
+  return {key, member};
+}
+
+template <class T>
+concept Record = requires {
+  { T::json_name } -> std::convertible_to<std::string_view>;
+  T::json_fields();
+};
+
+template <class T>
+constexpr bool array_form() {
+  if constexpr (requires { T::json_array_form; }) {
+    return T::json_array_form;
+  } else {
+    return false;
+  }
+}
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+
+std::string invalid_type(const Value& got, std::string_view expected);
+
+// Reads one value of type T from a parsed JSON value.
+template <class T>
+Outcome<T> from_value(const Value& v);
+
+template <Record T>
+Outcome<T> record_from_value(const Value& v) {
+  const std::string expected = "struct " + std::string(T::json_name);
+  constexpr auto fields = T::json_fields();
+  constexpr std::size_t count = std::tuple_size_v<decltype(fields)>;
+  T out{};
+  std::string error;
+
+  if (v.is_object()) {
+    auto read_one = [&](const auto& f) {
+      if (!error.empty()) return;
+      using M = std::remove_cvref_t<decltype(out.*(f.member))>;
+      auto it = v.find(std::string(f.key));
+      if (it == v.end()) {
+        if constexpr (is_optional<M>::value) {
+          out.*(f.member) = std::nullopt;
+        } else {
+          error = "missing field `" + std::string(f.key) + "`";
+        }
+        return;
+      }
+      auto r = from_value<M>(*it);
+      if (!r) {
+        error = r.error();
+        return;
+      }
+      out.*(f.member) = std::move(*r);
+    };
+    std::apply([&](const auto&... f) { (read_one(f), ...); }, fields);
+  } else if (array_form<T>() && v.is_array()) {
+    if (v.size() < count) {
+      return fail("invalid length " + std::to_string(v.size()) + ", expected " + expected + " with " +
+                  std::to_string(count) + " elements");
+    }
+    if (v.size() > count) {
+      return fail("invalid length " + std::to_string(v.size()) + ", expected fewer elements in array");
+    }
+    std::size_t index = 0;
+    auto read_one = [&](const auto& f) {
+      const Value& element = v[index++];
+      if (!error.empty()) return;
+      using M = std::remove_cvref_t<decltype(out.*(f.member))>;
+      auto r = from_value<M>(element);
+      if (!r) {
+        error = r.error();
+        return;
+      }
+      out.*(f.member) = std::move(*r);
+    };
+    std::apply([&](const auto&... f) { (read_one(f), ...); }, fields);
+  } else {
+    return fail(invalid_type(v, expected));
+  }
+  if (!error.empty()) return fail(std::move(error));
+  return out;
+}
+
+template <class T>
+Outcome<T> from_value(const Value& v) {
+  if constexpr (is_optional<T>::value) {
+    if (v.is_null()) return T{std::nullopt};
+    auto inner = from_value<typename T::value_type>(v);
+    if (!inner) return fail(inner.error());
+    return T{std::move(*inner)};
+  } else if constexpr (std::is_same_v<T, Value>) {
+    return v;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!v.is_string()) return fail(invalid_type(v, "a string"));
+    return v.template get<std::string>();
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!v.is_boolean()) return fail(invalid_type(v, "a boolean"));
+    return v.template get<bool>();
+  } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+    if (!v.is_number_unsigned()) return fail(invalid_type(v, "u64"));
+    return v.template get<std::uint64_t>();
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.template get<std::int64_t>();
+    if (v.is_number_unsigned() && v.template get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
+      return static_cast<std::int64_t>(v.template get<std::uint64_t>());
+    }
+    return fail(invalid_type(v, "i64"));
+  } else if constexpr (std::is_same_v<T, double>) {
+    if (!v.is_number()) return fail(invalid_type(v, "f64"));
+    return v.template get<double>();
+  } else if constexpr (is_vector<T>::value) {
+    if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
+    T out;
+    out.reserve(v.size());
+    for (const Value& element : v) {
+      auto r = from_value<typename T::value_type>(element);
+      if (!r) return fail(r.error());
+      out.push_back(std::move(*r));
+    }
+    return out;
+  } else {
+    static_assert(Record<T>, "no JSON reading for this type");
+    return record_from_value<T>(v);
+  }
+}
+
+// Reads a T from JSON text (one value, white space around it).
+template <class T>
+Outcome<T> read(std::string_view text) {
+  auto v = parse(text);
+  if (!v) return fail(v.error());
+  return from_value<T>(*v);
+}
+
+// The JSON value of a T.
+template <class T>
+Value to_value(const T& x) {
+  if constexpr (is_optional<T>::value) {
+    return x ? to_value(*x) : Value(nullptr);
+  } else if constexpr (std::is_same_v<T, Value>) {
+    return x;
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                       std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t> ||
+                       std::is_same_v<T, double>) {
+    return Value(x);
+  } else if constexpr (is_vector<T>::value) {
+    Value out = Value::array();
+    for (const auto& element : x) out.push_back(to_value(element));
+    return out;
+  } else {
+    static_assert(Record<T>, "no JSON writing for this type");
+    Value out = Value::object();
+    std::apply([&](const auto&... f) { ((out[std::string(f.key)] = to_value(x.*(f.member))), ...); },
+               T::json_fields());
+    return out;
+  }
+}
+
+// Compact JSON text of a T.
+template <class T>
+std::string write(const T& x) {
+  return dump(to_value(x));
+}
+
+}  // namespace platform::json

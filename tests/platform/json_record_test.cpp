@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json/record.h"
+
+namespace json = platform::json;
+
+namespace {
+
+struct Inner {
+  std::optional<std::string> full_name;
+  static constexpr std::string_view json_name = "Inner";
+  static constexpr bool json_array_form = true;
+  static constexpr auto json_fields() { return std::tuple{json::field("fullName", &Inner::full_name)}; }
+};
+
+struct Sample {
+  std::string name;
+  std::uint64_t count = 0;
+  bool flag = false;
+  std::optional<std::string> note;
+  std::optional<Inner> inner;
+  std::optional<json::Value> extra;
+  std::vector<double> numbers;
+
+  static constexpr std::string_view json_name = "Sample";
+  static constexpr bool json_array_form = true;
+  static constexpr auto json_fields() {
+    using json::field;
+    return std::tuple{field("name", &Sample::name),   field("count", &Sample::count),
+                      field("flag", &Sample::flag),   field("note", &Sample::note),
+                      field("inner", &Sample::inner), field("extra", &Sample::extra),
+                      field("numbers", &Sample::numbers)};
+  }
+};
+
+struct ObjectOnly {
+  std::string id;
+  static constexpr std::string_view json_name = "ObjectOnly";
+  static constexpr auto json_fields() { return std::tuple{json::field("id", &ObjectOnly::id)}; }
+};
+
+constexpr const char* kGood = R"({"name":"a","count":5,"flag":true,"numbers":[1,2.5,-3]})";
+
+TEST(JsonRecord, ReadsAnObjectWithOptionalsAbsent) {
+  auto s = json::read<Sample>(kGood);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(s->name, "a");
+  EXPECT_EQ(s->count, 5u);
+  EXPECT_TRUE(s->flag);
+  EXPECT_FALSE(s->note);
+  EXPECT_FALSE(s->inner);
+  EXPECT_FALSE(s->extra);
+  EXPECT_EQ(s->numbers, (std::vector<double>{1, 2.5, -3}));
+}
+
+TEST(JsonRecord, AcceptanceTable) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      // white space around the one value
+      {" \t\r\n{\"name\":\"a\",\"count\":0,\"flag\":false,\"numbers\":[]} \n", true},
+      // unknown keys skipped whatever their value
+      {R"({"x":{"y":[1,{"z":null}]},"name":"a","count":1,"flag":false,"numbers":[],"w":-1.5e3})", true},
+      // optionals null read as absent
+      {R"({"name":"a","count":1,"flag":false,"note":null,"inner":null,"extra":null,"numbers":[]})", true},
+      // the largest u64
+      {R"({"name":"a","count":18446744073709551615,"flag":false,"numbers":[]})", true},
+      // a duplicated key, known or not
+      {R"({"name":"a","name":"b","count":1,"flag":false,"numbers":[]})", false},
+      {R"({"x":1,"x":2,"name":"a","count":1,"flag":false,"numbers":[]})", false},
+      // missing required key, null for a required value
+      {R"({"name":"a","flag":false,"numbers":[]})", false},
+      {R"({"name":null,"count":1,"flag":false,"numbers":[]})", false},
+      // wrong JSON types
+      {R"({"name":1,"count":1,"flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":"1","flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":1,"flag":0,"numbers":[]})", false},
+      {R"({"name":"a","count":1,"flag":false,"note":5,"numbers":[]})", false},
+      {R"({"name":"a","count":1,"flag":false,"numbers":["1"]})", false},
+      // u64: sign, fraction, exponent, overflow
+      {R"({"name":"a","count":-5,"flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":-0,"flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":1.5,"flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":1.0,"flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":1e3,"flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":18446744073709551616,"flag":false,"numbers":[]})", false},
+      // exactly one value
+      {R"({"name":"a","count":1,"flag":false,"numbers":[]} {})", false},
+      {R"({"name":"a","count":1,"flag":false,"numbers":[]}x)", false},
+      {"", false},
+      // not an object
+      {R"("a")", false},
+      // array form: one value per field in declared order
+      {R"(["a",1,true,null,["n"],{"k":1},[]])", true},
+      {R"(["a",1,true,null,null,null])", false},
+      {R"(["a",1,true,null,null,null,[],1])", false},
+      {R"(["a",-1,true,null,null,null,[]])", false},
+  };
+  for (const Case& c : cases) {
+    auto s = json::read<Sample>(c.text);
+    EXPECT_EQ(s.has_value(), c.ok) << c.text << " -> " << (s ? "ok" : s.error());
+  }
+}
+
+TEST(JsonRecord, ArrayFormOnlyWhereTheRecordAllowsIt) {
+  EXPECT_TRUE(json::read<ObjectOnly>(R"({"id":"x"})"));
+  EXPECT_FALSE(json::read<ObjectOnly>(R"(["x"])"));
+  auto nested = json::read<Sample>(R"(["a",1,true,null,["Li"],null,[]])");
+  ASSERT_TRUE(nested) << nested.error();
+  EXPECT_EQ(nested->inner->full_name, "Li");
+}
+
+TEST(JsonRecord, ErrorTextsNameTheProblem) {
+  EXPECT_EQ(json::read<ObjectOnly>(R"({})").error(), "missing field `id`");
+  EXPECT_EQ(json::read<ObjectOnly>(R"({"id":"a","id":"b"})").error(), "duplicate field `id`");
+  EXPECT_EQ(json::read<ObjectOnly>(R"({"id":5})").error(), "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(json::read<ObjectOnly>(R"([])").error(), "invalid type: sequence, expected struct ObjectOnly");
+  EXPECT_EQ(json::read<Sample>(R"(["a"])").error(), "invalid length 1, expected struct Sample with 7 elements");
+}
+
+TEST(JsonRecord, KeepsAnyValueAsRead) {
+  auto s = json::read<Sample>(R"({"name":"a","count":1,"flag":false,"numbers":[],"extra":{"b":1,"a":[true,null]}})");
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(json::dump(*s->extra), R"({"b":1,"a":[true,null]})");
+}
+
+TEST(JsonRecord, WritesCompactInDeclaredOrderWithNulls) {
+  Sample s;
+  s.name = "q\"\\\b\t\n\f\r\x01\x1f\x7f 案件";
+  s.count = 18446744073709551615u;
+  s.inner = Inner{};
+  EXPECT_EQ(json::write(s),
+            "{\"name\":\"q\\\"\\\\\\b\\t\\n\\f\\r\\u0001\\u001f\x7f 案件\",\"count\":18446744073709551615,"
+            "\"flag\":false,\"note\":null,\"inner\":{\"fullName\":null},\"extra\":null,\"numbers\":[]}");
+}
+
+TEST(JsonRecord, RoundTrips) {
+  auto s = json::read<Sample>(R"({"numbers":[0.5],"flag":true,"count":7,"name":"n","note":"x","inner":{}})");
+  ASSERT_TRUE(s);
+  auto again = json::read<Sample>(json::write(*s));
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(json::write(*again), json::write(*s));
+}
+
+}  // namespace
