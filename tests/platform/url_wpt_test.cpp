@@ -21,11 +21,10 @@ namespace {
 // Inputs of urltestdata.json whose result still differs, with the reason.
 const std::map<std::string, std::string> kKnownDifferences = {};
 
-// The data folder: $VELTRIX_TESTDATA_DIR, else ../shared/testdata beside the sources.
+// The data folder: $VELTRIX_TESTDATA_DIR, else the one the build was configured with.
 std::string testdata_dir() {
-  if (const char* dir = std::getenv("VELTRIX_TESTDATA_DIR")) return dir;
-  if (const char* source = std::getenv("VELTRIX_SOURCE_DIR")) return std::string(source) + "/../shared/testdata";
-  return {};
+  if (const char* dir = std::getenv("VELTRIX_TESTDATA_DIR"); dir && *dir) return dir;
+  return VELTRIX_TESTDATA_DIR_PATH;
 }
 
 nlohmann::json load(const std::string& name) {
