@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,9 +20,11 @@ struct ClientOptions {
   bool trust_only_extra_ca = false;  // tests: trust the extra CA file and nothing else
 };
 
-// A client holds no connection: every request opens a fresh handle.
+// A client holds no connection: every request opens a fresh handle. Build
+// it with make_client, which reads the extra CA file.
 struct Client {
   ClientOptions options;
+  std::string extra_ca_pem;  // the extra CA certificates, read by make_client
 };
 
 // Fails with the library's description when TLS or the library cannot be
@@ -35,13 +39,19 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> headers;  // name, value
   std::string body;          // sent for POST and PATCH
   std::string content_type;  // sent as Content-Type when not empty
+  // When set, receives the body as it arrives instead of Response::body;
+  // returning false aborts the transfer (a failure of kind other).
+  std::function<bool(std::string_view chunk)> on_body_chunk;
 };
 
 struct Response {
   long status = 0;
-  std::string body;  // read whole
+  std::string body;  // read whole; empty when the request streamed it
 };
 
+// timeout: the total time-out ran out (tested first). connect: the server
+// could not be reached (refused, unreachable, a host or proxy name that does
+// not resolve). other: everything else, TLS failures included.
 enum class FailureKind { timeout, connect, other };
 
 // No response: a time-out, a failure to connect, or any other transport
@@ -51,6 +61,8 @@ struct TransportFailure {
   std::string description;
 };
 
+// No redirect is followed; proxies come from the environment. A header name
+// or value that could split the request (line breaks, NUL) is refused unsent.
 std::expected<Response, TransportFailure> send(const Client& client, const Request& request);
 
 }  // namespace platform::http
