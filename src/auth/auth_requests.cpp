@@ -52,9 +52,7 @@ AuthEndpoint default_auth_endpoint() { return {backend_frame(), default_http_tru
 Outcome<platform::http::Client> auth_http_client() { return auth_http_client(default_auth_endpoint()); }
 
 Outcome<platform::http::Client> auth_http_client(const AuthEndpoint& endpoint) {
-  auto client = platform::http::make_client(client_options(endpoint.timeout_secs, endpoint.trust));
-  if (!client) return fail("无法初始化安全连接：" + client.error());
-  return client;
+  return program_http_client(endpoint.timeout_secs, endpoint.trust);
 }
 
 SendResult send_password_grant(const platform::http::Client& client, const BackendFrame& backend,
@@ -95,6 +93,11 @@ Outcome<TokenResponse> read_auth_response(const platform::http::Response& respon
 std::uint64_t token_expiry(const TokenResponse& reply) {
   if (reply.expires_at) return *reply.expires_at;
   return platform::clock::saturating_add(unix_now_secs(), reply.expires_in.value_or(DEFAULT_TOKEN_LIFETIME_SECS));
+}
+
+StoredSession session_from_token_reply(TokenResponse reply) {
+  const std::uint64_t expires_at = token_expiry(reply);
+  return {std::move(reply.access_token), std::move(reply.refresh_token), expires_at, std::move(reply.user)};
 }
 
 }  // namespace veltrix

@@ -9,6 +9,7 @@
 
 #include "auth/auth_user.h"
 #include "auth/backend.h"
+#include "auth/session_records.h"
 #include "platform/http/client.h"
 #include "platform/json/record.h"
 #include "platform/outcome.h"
@@ -84,5 +85,8 @@ Outcome<TokenResponse> read_auth_response(const platform::http::Response& respon
 
 // expires_at when given, else now plus expires_in (or the default lifetime), saturating.
 std::uint64_t token_expiry(const TokenResponse& reply);
+
+// The session a token reply gives: its two tokens, token_expiry and its user.
+StoredSession session_from_token_reply(TokenResponse reply);
 
 }  // namespace veltrix

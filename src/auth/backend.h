@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/http/client.h"
+#include "platform/outcome.h"
 
 namespace veltrix {
 
@@ -23,6 +24,10 @@ HttpTrust default_http_trust();
 
 // Client options with a total time-out per request and the program's user agent.
 platform::http::ClientOptions client_options(long timeout_secs, const HttpTrust& trust);
+
+// A fresh client with those options, or "无法初始化安全连接：" followed by
+// the client's own description of the failure.
+Outcome<platform::http::Client> program_http_client(long timeout_secs, const HttpTrust& trust);
 
 // The hosted backend (Auth and REST): its origin and publishable key.
 struct BackendFrame {

@@ -24,8 +24,7 @@ Outcome<AuthStatus> sign_in_with_password(std::string_view email, std::string_vi
   auto reply = read_auth_response(*response);
   if (!reply) return fail(reply.error());
 
-  StoredSession session{std::move(reply->access_token), std::move(reply->refresh_token), token_expiry(*reply),
-                        std::move(reply->user)};
+  const StoredSession session = session_from_token_reply(std::move(*reply));
   if (auto saved = save_stored_session(session); !saved) return fail(saved.error());
 
   AuthStatus status = auth_status_from_session(session);

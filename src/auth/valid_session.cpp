@@ -38,8 +38,7 @@ Outcome<StoredSession> refresh(const StoredSession& stored, const AuthEndpoint& 
   auto reply = read_auth_response(*response);
   if (!reply) return refresh_failed(reply.error());
 
-  StoredSession fresh{std::move(reply->access_token), std::move(reply->refresh_token), token_expiry(*reply),
-                      std::move(reply->user)};
+  StoredSession fresh = session_from_token_reply(std::move(*reply));
   if (auto saved = save_stored_session(fresh); !saved) return fail(saved.error());
   return fresh;
 }

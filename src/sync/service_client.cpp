@@ -13,9 +13,7 @@ std::string service_url(const ServiceTarget& target, std::string_view path) {
 }
 
 Outcome<platform::http::Client> build_service_client(long seconds, const HttpTrust& trust) {
-  auto client = platform::http::make_client(client_options(seconds, trust));
-  if (!client) return fail("无法初始化安全连接：" + client.error());
-  return client;
+  return program_http_client(seconds, trust);
 }
 
 }  // namespace veltrix

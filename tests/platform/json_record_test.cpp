@@ -95,6 +95,7 @@ TEST(JsonRecord, AcceptanceTable) {
       {R"({"name":"a","count":1,"flag":false,"numbers":[]} {})", false},
       {R"({"name":"a","count":1,"flag":false,"numbers":[]}x)", false},
       {"", false},
+      {"\xEF\xBB\xBF{\"name\":\"a\",\"count\":1,\"flag\":false,\"numbers\":[]}", false},
       // not an object
       {R"("a")", false},
       // array form: one value per field in declared order

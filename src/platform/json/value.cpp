@@ -76,6 +76,8 @@ class StrictBuilder : public nlohmann::json_sax<Value> {
 }  // namespace
 
 Outcome<Value> parse(std::string_view text) {
+  // The parser would skip a byte-order mark; only white space may surround the value.
+  if (text.starts_with("\xEF\xBB\xBF")) return fail("expected value at line 1 column 1");
   Value root;
   StrictBuilder builder(root);
   // strict = true: only white space may follow the value.

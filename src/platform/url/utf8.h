@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/text.h"
+
 namespace platform::url {
 
 // The code points of `bytes` (UTF-8 decode without BOM): each maximal
@@ -14,6 +16,6 @@ std::u32string utf8_decode(std::string_view bytes);
 // `bytes` with each ill-formed subsequence replaced by U+FFFD.
 std::string utf8_sanitize(std::string_view bytes);
 
-void append_utf8(std::string& out, char32_t c);
+using platform::text::append_utf8;
 
 }  // namespace platform::url
