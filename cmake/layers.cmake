@@ -27,7 +27,7 @@ function(veltrix_test_suite name dir)
   # Where the tests find the sources and the shared test data.
   target_compile_definitions(${name} PRIVATE
     VELTRIX_SOURCE_DIR_PATH="${PROJECT_SOURCE_DIR}" VELTRIX_TESTDATA_DIR_PATH="${VELTRIX_TESTDATA_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "VELTRIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

@@ -1,0 +1,168 @@
+#pragma once
+
+// The GTK application behind an AppHandle. Internal to the shell.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <future>
+#include <type_traits>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/backend.h"
+
+namespace shell {
+
+struct WindowRecord {
+  std::string label;
+  WindowAttributes attributes;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool destroying = false;
+};
+
+// One page listener: a handler number of a page in a window.
+struct PageListener {
+  std::uint64_t id = 0;
+  std::string label;
+  std::string event;
+  platform::json::Value handler;
+};
+
+struct NativeListener {
+  std::string event;
+  std::shared_ptr<EventHandler> handler;
+};
+
+class Core : public Backend, public std::enable_shared_from_this<Core> {
+ public:
+  Core(Context context, std::vector<Service> services, CommandHandler commands, SetupHook setup,
+       WindowEventHandler window_events, bool automation);
+  ~Core() override;
+
+  // Builder::build after construction; App::run.
+  void trust_certificates(std::vector<std::pair<std::string, std::string>> list) { trusted_ = std::move(list); }
+  Outcome<void> open();
+  [[noreturn]] void run(RunEventHandler handler);
+  AppHandle handle();
+
+  // Backend.
+  const Context& context() override { return context_; }
+  std::vector<std::string> window_labels() override;
+  Outcome<void> build_window(const WindowAttributes& attributes) override;
+  Outcome<void> show(const std::string& label) override;
+  Outcome<void> hide(const std::string& label) override;
+  Outcome<void> close(const std::string& label) override;
+  Outcome<void> destroy(const std::string& label) override;
+  Outcome<bool> is_visible(const std::string& label) override;
+  Outcome<bool> is_minimized(const std::string& label) override;
+  Outcome<void> minimize(const std::string& label) override;
+  Outcome<void> unminimize(const std::string& label) override;
+  Outcome<void> set_focus(const std::string& label) override;
+  Outcome<void> set_always_on_top(const std::string& label, bool on) override;
+  Outcome<void> set_skip_taskbar(const std::string& label, bool skip) override;
+  Outcome<void> center(const std::string& label) override;
+  Outcome<PhysicalPosition> outer_position(const std::string& label) override;
+  Outcome<PhysicalSize> outer_size(const std::string& label) override;
+  Outcome<PhysicalSize> inner_size(const std::string& label) override;
+  Outcome<double> scale_factor(const std::string& label) override;
+  Outcome<std::optional<Monitor>> current_monitor(const std::string& label) override;
+  Outcome<std::vector<Monitor>> available_monitors() override;
+  Outcome<std::optional<Monitor>> primary_monitor() override;
+  Outcome<void> set_position(const std::string& label, PhysicalPosition position) override;
+  Outcome<void> set_size(const std::string& label, LogicalSize size) override;
+  Outcome<void> set_ignore_cursor_events(const std::string& label, bool ignore) override;
+  Outcome<void> navigate(const std::string& label, const std::string& url) override;
+  Outcome<std::string> url(const std::string& label) override;
+  Outcome<NativeHandle> native_handle(const std::string& label) override;
+  Outcome<void> emit(const std::string& event, const platform::json::Value& payload,
+                     const std::optional<std::string>& target) override;
+  std::uint64_t listen(const std::string& event, EventHandler handler) override;
+  void unlisten(std::uint64_t id) override;
+  Outcome<void> run_on_main_thread(std::function<void()> task) override;
+  void exit(int code) override;
+  Outcome<void> open_url(const std::string& url) override;
+  void on_exit(std::function<void()> cleanup) override;
+
+  // Called from the GTK signal handlers (main thread).
+  void on_close_request(const std::string& label);
+  void on_destroyed(GtkWidget* window, const std::string& label);
+  void on_page_committed(const std::string& label);
+  void on_message(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
+  void on_scheme_request(WebKitURISchemeRequest* request);
+  WebKitWebView* on_automation_view();
+  bool allow_navigation(const std::string& label, const std::string& url);
+
+  bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+ private:
+  // Runs f on the main thread and returns its result.
+  template <class F>
+  auto on_main(F&& f) -> decltype(f());
+  bool post(std::function<void()> task);
+
+  WindowRecord* find(const std::string& label);
+  Outcome<WindowRecord*> require(const std::string& label);
+  Outcome<void> build_window_here(const WindowAttributes& attributes);
+  WebKitWebView* make_view(const std::string& label, const WindowAttributes& attributes);
+  void run_operation(const std::string& name, const Caller& caller, const platform::json::Value& args,
+                     const std::shared_ptr<Reply>& reply);
+  void register_builtin_operations();
+  void deliver(const std::string& event, const platform::json::Value& payload,
+               const std::optional<std::string>& target);
+  void request_exit(std::optional<int> code);
+  [[noreturn]] void finish(int code);
+
+  Context context_;
+  std::vector<Service> services_;
+  CommandHandler commands_;
+  SetupHook setup_;
+  WindowEventHandler window_events_;
+  RunEventHandler run_events_;
+  bool automation_;
+  std::vector<std::pair<std::string, std::string>> trusted_;
+  std::thread::id main_thread_;
+
+  WebKitWebContext* web_context_ = nullptr;
+  std::map<std::string, Operation> operations_;
+  std::vector<std::string> page_scripts_;
+  std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
+  std::vector<PageListener> page_listeners_;
+  std::atomic<std::uint64_t> next_listener_{1};
+  std::uint64_t next_automation_window_ = 1;
+
+  std::mutex exit_mutex_;
+  std::vector<std::function<void()>> exit_hooks_;
+
+  std::mutex native_mutex_;
+  std::map<std::uint64_t, NativeListener> native_listeners_;
+
+  std::atomic<bool> running_{false};
+  std::atomic<bool> exiting_{false};
+};
+
+template <class F>
+auto Core::on_main(F&& f) -> decltype(f()) {
+  using R = decltype(f());
+  if (is_main_thread()) return f();
+  auto promise = std::make_shared<std::promise<R>>();
+  auto future = promise->get_future();
+  if (!post([promise, &f] { promise->set_value(f()); })) {
+    if constexpr (std::is_same_v<R, std::vector<std::string>>) {
+      return {};
+    } else {
+      return R(fail("the event loop is not running"));
+    }
+  }
+  return future.get();
+}
+
+}  // namespace shell

@@ -1,0 +1,493 @@
+// Web views, the local page origin, the page-to-native channel and the
+// framework operations pages may call.
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/crypto/crypto.h"
+#include "platform/url/url.h"
+#include "shell/core.h"
+#include "shell/local_origin.h"
+#include "shell/local_server.h"
+#include "shell/page_scripts.h"
+
+namespace shell {
+
+namespace {
+
+using platform::json::Value;
+
+struct Tag {
+  Core* core;
+  std::string label;
+};
+
+void delete_tag(gpointer data, GClosure*) { delete static_cast<Tag*>(data); }
+
+gboolean on_message_received(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_message(tag->label, message, reply);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_page_committed(tag->label);
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_close_request(tag->label);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto* tag = static_cast<Tag*>(data);
+  if (tag->core->allow_navigation(tag->label, uri ? uri : "")) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void on_scheme(WebKitURISchemeRequest* request, gpointer data) { static_cast<Core*>(data)->on_scheme_request(request); }
+
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Core*>(data)->on_automation_view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* core = static_cast<Core*>(data);
+  const auto& identity = core->context().identity;
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, identity.package_name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
+                                      static_cast<guint64>(micro));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), core);
+}
+
+void disable_feature(WebKitSettings* settings, const char* identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::strcmp(webkit_feature_get_identifier(feature), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
+Value position_json(PhysicalPosition p) { return Value{{"x", p.x}, {"y", p.y}}; }
+
+Value size_json(PhysicalSize s) { return Value{{"width", s.width}, {"height", s.height}}; }
+
+Value monitor_json(const Monitor& m) {
+  Value out = Value::object();
+  out["name"] = m.name ? Value(*m.name) : Value(nullptr);
+  out["position"] = position_json(m.position);
+  out["size"] = size_json(m.size);
+  out["workArea"] = Value{{"position", position_json(m.work_area_position)}, {"size", size_json(m.work_area_size)}};
+  out["scaleFactor"] = m.scale_factor;
+  return out;
+}
+
+Value optional_monitor_json(const std::optional<Monitor>& m) { return m ? monitor_json(*m) : Value(nullptr); }
+
+template <class T>
+Outcome<Value> as_json(const Outcome<T>& outcome, Value (*convert)(const T&)) {
+  if (!outcome) return fail(outcome.error());
+  return convert(*outcome);
+}
+
+Outcome<Value> as_null(const Outcome<void>& outcome) {
+  if (!outcome) return fail(outcome.error());
+  return Value(nullptr);
+}
+
+Outcome<std::int32_t> int32_arg(const OperationCall& call, std::string_view key) {
+  auto v = command_arg<std::int64_t>(call.name, call.args, key);
+  if (!v) return fail(v.error());
+  if (*v < INT32_MIN || *v > INT32_MAX) {
+    return fail(invalid_args_text(call.name, key, "integer `" + std::to_string(*v) + "` out of range"));
+  }
+  return static_cast<std::int32_t>(*v);
+}
+
+std::string nonce() {
+  std::string bytes = platform::crypto::random_bytes(16);
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+}  // namespace
+
+Outcome<void> Core::open() {
+  main_thread_ = std::this_thread::get_id();
+  if (context_.asset_protocol) return fail("the file-serving asset protocol is not supported");
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+
+  std::string data = std::string(g_get_user_data_dir()) + "/" + context_.identity.identifier;
+  std::string cache = std::string(g_get_user_cache_dir()) + "/" + context_.identity.identifier;
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_register_uri_scheme(web_context_, std::string(LOCAL_SCHEME).c_str(), on_scheme, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(LOCAL_SCHEME).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(LOCAL_SCHEME).c_str());
+  for (const auto& [file, host] : trusted_) {
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_file(file.c_str(), &error);
+    if (!certificate) {
+      std::string text = error ? error->message : "unreadable";
+      if (error) g_error_free(error);
+      return fail("cannot read the certificate " + file + ": " + text);
+    }
+    webkit_web_context_allow_tls_certificate_for_host(web_context_, certificate, host.c_str());
+    g_object_unref(certificate);
+  }
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  if (const auto& icon = context_.default_window_icon;
+      icon && icon->width > 0 && icon->rgba.size() == std::size_t{icon->width} * icon->height * 4) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(reinterpret_cast<const guchar*>(icon->rgba.data()),
+                                                 GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+                                                 static_cast<int>(icon->height), static_cast<int>(icon->width * 4),
+                                                 nullptr, nullptr);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  register_builtin_operations();
+  for (const auto& service : services_) {
+    page_scripts_.insert(page_scripts_.end(), service.page_scripts.begin(), service.page_scripts.end());
+    for (const auto& [name, operation] : service.operations) operations_[name] = operation;
+  }
+  for (const auto& service : services_) {
+    if (!service.start) continue;
+    auto started = service.start(handle());
+    if (!started) return fail("service " + service.name + ": " + started.error());
+  }
+  return {};
+}
+
+WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes& a) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string handler(MESSAGE_HANDLER);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+  g_signal_connect_data(content, ("script-message-with-reply-received::" + handler).c_str(),
+                        G_CALLBACK(on_message_received), new Tag{this, label}, delete_tag, GConnectFlags(0));
+
+  std::string local_pattern = std::string(LOCAL_ORIGIN) + "/*";
+  std::string dev_pattern;
+  std::vector<const char*> allow{local_pattern.c_str()};
+  if (context_.development) {
+    if (auto dev = platform::url::parse(context_.dev_url)) {
+      dev_pattern = platform::url::origin(*dev) + "/*";
+      allow.push_back(dev_pattern.c_str());
+    }
+  }
+  allow.push_back(nullptr);
+  std::vector<std::string> scripts{shell_object_script(label)};
+  scripts.insert(scripts.end(), page_scripts_.begin(), page_scripts_.end());
+  for (const auto& source : scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, a.devtools.value_or(false));
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (a.user_agent) webkit_settings_set_user_agent(settings, a.user_agent->c_str());
+  if (!a.background_throttling) disable_feature(settings, "HiddenPageDOMTimerThrottling");
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                            content, "settings", settings, "is-controlled-by-automation",
+                                            automation_ ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  if (a.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+  if (!a.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view));
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new Tag{this, label}, delete_tag,
+                        GConnectFlags(0));
+  g_signal_connect_data(view, "close", G_CALLBACK(on_view_close), new Tag{this, label}, delete_tag, GConnectFlags(0));
+  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), new Tag{this, label}, delete_tag,
+                        GConnectFlags(0));
+  return view;
+}
+
+bool Core::allow_navigation(const std::string& label, const std::string& url) {
+  auto* record = find(label);
+  if (!record || !record->attributes.on_navigation) return true;
+  return record->attributes.on_navigation(url);
+}
+
+void Core::on_page_committed(const std::string& label) {
+  std::erase_if(page_listeners_, [&](const PageListener& l) { return l.label == label; });
+}
+
+WebKitWebView* Core::on_automation_view() {
+  std::string label;
+  do {
+    label = "automation-" + std::to_string(next_automation_window_++);
+  } while (windows_.count(label));
+  WindowAttributes a;
+  a.label = label;
+  a.url = "about:blank";
+  a.title = context_.identity.product_name;
+  auto built = build_window_here(a);
+  if (!built) return nullptr;
+  return find(label)->view;
+}
+
+void Core::on_message(const std::string& label, JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
+  // Answers go back on the main thread; the WebKit objects are released there too.
+  struct Held {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+  };
+  webkit_script_message_reply_ref(webkit_reply);
+  JSCContext* js = jsc_value_get_context(message);
+  g_object_ref(js);
+  auto self = shared_from_this();
+  std::shared_ptr<Held> held(new Held{webkit_reply, js}, [self](Held* h) {
+    auto release = [h] {
+      webkit_script_message_reply_unref(h->reply);
+      g_object_unref(h->js);
+      delete h;
+    };
+    if (self->is_main_thread()) {
+      release();
+    } else {
+      self->post(release);
+    }
+  });
+  auto reply = std::make_shared<Reply>([self, held](Outcome<Value> outcome) {
+    auto answer = [held, outcome = std::move(outcome)] {
+      if (outcome) {
+        std::string json = platform::json::dump(*outcome);
+        JSCValue* value = jsc_value_new_from_json(held->js, json.c_str());
+        if (!value) value = jsc_value_new_null(held->js);
+        webkit_script_message_reply_return_value(held->reply, value);
+        g_object_unref(value);
+      } else {
+        webkit_script_message_reply_return_error_message(held->reply, outcome.error().c_str());
+      }
+    };
+    if (self->is_main_thread()) {
+      answer();
+    } else {
+      self->post(answer);
+    }
+  });
+
+  auto* record = find(label);
+  if (!record) return reply->reject("window not found");
+  const char* uri = webkit_web_view_get_uri(record->view);
+  Caller caller{label, uri ? uri : "", false};
+  caller.local = is_local_page(context_, caller.page_url);
+  // Pages of other origins reach nothing: no command, no framework operation.
+  if (!caller.local) return reply->reject("this page may not call the application");
+
+  if (!jsc_value_is_string(message)) return reply->reject("invalid message");
+  char* text = jsc_value_to_string(message);
+  auto parsed = platform::json::parse(text ? text : "");
+  g_free(text);
+  if (!parsed || !parsed->is_object() || !parsed->contains("name") || !(*parsed)["name"].is_string()) {
+    return reply->reject("invalid message");
+  }
+  std::string name = (*parsed)["name"].get<std::string>();
+  Value args = parsed->contains("args") ? (*parsed)["args"] : Value::object();
+  if (args.is_null()) args = Value::object();
+
+  if (name.starts_with("shell:")) return run_operation(name, caller, args, reply);
+  CommandCall call{name, std::move(args), label, handle(), reply};
+  if (!commands_(call)) reply->reject(command_not_found_text(name));
+}
+
+void Core::run_operation(const std::string& name, const Caller& caller, const Value& args,
+                         const std::shared_ptr<Reply>& reply) {
+  auto allowed = check_operation(context_.capabilities, name, caller);
+  if (!allowed) return reply->reject(allowed.error());
+  auto it = operations_.find(name);
+  if (it == operations_.end()) return reply->reject("operation " + name + " not found");
+  OperationCall call{name, caller, args, handle()};
+  if (name == "shell:opener|open_url") {
+    auto url = command_arg<std::string>(name, args, "url");
+    if (!url) return reply->reject(url.error());
+    auto parsed = platform::url::parse(*url);
+    if (!parsed) return reply->reject("invalid URL: " + parsed.error());
+    std::string href = platform::url::href(*parsed);
+    auto scoped = check_url_scope(context_.capabilities, name, caller, href);
+    if (!scoped) return reply->reject(scoped.error());
+    call.args["url"] = href;
+  }
+  auto out = it->second(call);
+  if (out) {
+    reply->resolve(std::move(*out));
+  } else {
+    reply->reject(out.error());
+  }
+}
+
+void Core::register_builtin_operations() {
+  auto& ops = operations_;
+  ops["shell:event|listen"] = [this](const OperationCall& call) -> Outcome<Value> {
+    auto event = command_arg<std::string>(call.name, call.args, "event");
+    if (!event) return fail(event.error());
+    auto valid = check_event_name(*event);
+    if (!valid) return fail(valid.error());
+    auto handler = command_arg<Value>(call.name, call.args, "handler");
+    if (!handler) return fail(handler.error());
+    auto id = next_listener_++;
+    page_listeners_.push_back(PageListener{id, call.caller.label, *event, *handler});
+    return Value(id);
+  };
+  ops["shell:event|unlisten"] = [this](const OperationCall& call) -> Outcome<Value> {
+    auto event = command_arg<std::string>(call.name, call.args, "event");
+    if (!event) return fail(event.error());
+    auto id = command_arg<std::uint64_t>(call.name, call.args, "id");
+    if (!id) return fail(id.error());
+    std::erase_if(page_listeners_,
+                  [&](const PageListener& l) { return l.id == *id && l.label == call.caller.label; });
+    return Value(nullptr);
+  };
+  ops["shell:event|emit"] = [this](const OperationCall& call) -> Outcome<Value> {
+    auto event = command_arg<std::string>(call.name, call.args, "event");
+    if (!event) return fail(event.error());
+    Value payload = call.args.contains("payload") ? call.args["payload"] : Value(nullptr);
+    return as_null(emit(*event, payload, std::nullopt));
+  };
+  ops["shell:event|emit_to"] = [this](const OperationCall& call) -> Outcome<Value> {
+    auto target = command_arg<std::string>(call.name, call.args, "target");
+    if (!target) return fail(target.error());
+    auto event = command_arg<std::string>(call.name, call.args, "event");
+    if (!event) return fail(event.error());
+    Value payload = call.args.contains("payload") ? call.args["payload"] : Value(nullptr);
+    return as_null(emit(*event, payload, *target));
+  };
+
+  // Window operations act on the caller's own window.
+  auto plain = [&](const char* name, Outcome<void> (Core::*op)(const std::string&)) {
+    ops[name] = [this, op](const OperationCall& call) { return as_null((this->*op)(call.caller.label)); };
+  };
+  plain("shell:window|show", &Core::show);
+  plain("shell:window|hide", &Core::hide);
+  plain("shell:window|close", &Core::close);
+  plain("shell:window|set_focus", &Core::set_focus);
+  plain("shell:window|center", &Core::center);
+  plain("shell:window|minimize", &Core::minimize);
+  plain("shell:window|unminimize", &Core::unminimize);
+  auto flag = [&](const char* name, const char* key, Outcome<void> (Core::*op)(const std::string&, bool)) {
+    ops[name] = [this, op, key](const OperationCall& call) -> Outcome<Value> {
+      auto value = command_arg<bool>(call.name, call.args, key);
+      if (!value) return fail(value.error());
+      return as_null((this->*op)(call.caller.label, *value));
+    };
+  };
+  flag("shell:window|set_ignore_cursor_events", "ignore", &Core::set_ignore_cursor_events);
+  flag("shell:window|set_always_on_top", "alwaysOnTop", &Core::set_always_on_top);
+  flag("shell:window|set_skip_taskbar", "skip", &Core::set_skip_taskbar);
+  ops["shell:window|is_visible"] = [this](const OperationCall& call) -> Outcome<Value> {
+    auto v = is_visible(call.caller.label);
+    if (!v) return fail(v.error());
+    return Value(*v);
+  };
+  ops["shell:window|is_minimized"] = [this](const OperationCall& call) -> Outcome<Value> {
+    auto v = is_minimized(call.caller.label);
+    if (!v) return fail(v.error());
+    return Value(*v);
+  };
+  ops["shell:window|outer_position"] = [this](const OperationCall& call) {
+    return as_json<PhysicalPosition>(outer_position(call.caller.label),
+                                     [](const PhysicalPosition& p) { return position_json(p); });
+  };
+  ops["shell:window|outer_size"] = [this](const OperationCall& call) {
+    return as_json<PhysicalSize>(outer_size(call.caller.label), [](const PhysicalSize& s) { return size_json(s); });
+  };
+  ops["shell:window|inner_size"] = [this](const OperationCall& call) {
+    return as_json<PhysicalSize>(inner_size(call.caller.label), [](const PhysicalSize& s) { return size_json(s); });
+  };
+  ops["shell:window|scale_factor"] = [this](const OperationCall& call) {
+    return as_json<double>(scale_factor(call.caller.label), [](const double& f) { return Value(f); });
+  };
+  ops["shell:window|current_monitor"] = [this](const OperationCall& call) {
+    return as_json<std::optional<Monitor>>(current_monitor(call.caller.label), optional_monitor_json);
+  };
+  ops["shell:window|primary_monitor"] = [this](const OperationCall&) {
+    return as_json<std::optional<Monitor>>(primary_monitor(), optional_monitor_json);
+  };
+  ops["shell:window|available_monitors"] = [this](const OperationCall&) {
+    return as_json<std::vector<Monitor>>(available_monitors(), [](const std::vector<Monitor>& list) {
+      Value out = Value::array();
+      for (const auto& m : list) out.push_back(monitor_json(m));
+      return out;
+    });
+  };
+  ops["shell:window|set_position"] = [this](const OperationCall& call) -> Outcome<Value> {
+    auto x = int32_arg(call, "x");
+    if (!x) return fail(x.error());
+    auto y = int32_arg(call, "y");
+    if (!y) return fail(y.error());
+    return as_null(set_position(call.caller.label, PhysicalPosition{*x, *y}));
+  };
+  ops["shell:window|set_size"] = [this](const OperationCall& call) -> Outcome<Value> {
+    auto width = command_arg<double>(call.name, call.args, "width");
+    if (!width) return fail(width.error());
+    auto height = command_arg<double>(call.name, call.args, "height");
+    if (!height) return fail(height.error());
+    return as_null(set_size(call.caller.label, LogicalSize{*width, *height}));
+  };
+}
+
+void Core::on_scheme_request(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto parsed = platform::url::parse(uri ? uri : "");
+  LocalResponse response;
+  if (!parsed || parsed->host != LOCAL_HOST || parsed->port) {
+    response.status = 404;
+    response.reason = "Not Found";
+    response.content_type = "text/plain; charset=utf-8";
+    response.body = "not found";
+  } else {
+    response = serve_local(context_, path ? path : "/", nonce());
+  }
+  auto* body = new std::string(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), response.reason.c_str());
+  webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
+  for (const auto& [key, value] : response.headers) soup_message_headers_append(headers, key.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(reply, headers);
+  webkit_uri_scheme_request_finish_with_response(request, reply);
+  g_object_unref(reply);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace shell

@@ -1,0 +1,75 @@
+#include "shell/page_scripts.h"
+
+namespace shell {
+
+std::string shell_object_script(std::string_view label) {
+  std::string script = R"JS((function () {
+  'use strict';
+  if (window.__APP_SHELL__) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers[HANDLER];
+  if (!channel) return;
+  var shell = { onEvent: null };
+  Object.defineProperty(shell, 'label', { value: LABEL, enumerable: true });
+  Object.defineProperty(shell, 'invoke', {
+    enumerable: true,
+    value: function (name, args) {
+      var message;
+      try {
+        message = JSON.stringify({ name: String(name), args: args === undefined || args === null ? {} : args });
+      } catch (error) {
+        return Promise.reject(error instanceof Error ? error : new Error(String(error)));
+      }
+      return channel.postMessage(message);
+    }
+  });
+  Object.defineProperty(shell, '__dispatch', {
+    value: function (message) {
+      try {
+        if (typeof this.onEvent === 'function') this.onEvent(message);
+      } catch (error) {
+        setTimeout(function () { throw error; });
+      }
+    }
+  });
+  Object.defineProperty(window, '__APP_SHELL__', { value: shell, enumerable: false, configurable: false, writable: false });
+})();
+)JS";
+  auto replace = [&](std::string_view token, const std::string& with) {
+    auto at = script.find(token);
+    script.replace(at, token.size(), with);
+  };
+  replace("HANDLER", platform::json::dump(std::string(MESSAGE_HANDLER)));
+  replace("LABEL", platform::json::dump(std::string(label)));
+  return script;
+}
+
+std::string dispatch_script(const platform::json::Value& message) {
+  return "window.__APP_SHELL__ && window.__APP_SHELL__.__dispatch(" + platform::json::dump(message) + ");";
+}
+
+std::string link_click_script() {
+  return R"JS((function () {
+  'use strict';
+  var protocols = ['http:', 'https:', 'mailto:', 'tel:'];
+  window.addEventListener('click', function (event) {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    var path = typeof event.composedPath === 'function' ? event.composedPath() : [];
+    var anchor = null;
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if (node instanceof HTMLAnchorElement && node.hasAttribute('href')) { anchor = node; break; }
+    }
+    if (!anchor) return;
+    if (!(anchor.target === '_blank' || event.ctrlKey || event.shiftKey)) return;
+    var url;
+    try { url = new URL(anchor.href, document.baseURI); } catch (error) { return; }
+    if (protocols.indexOf(url.protocol) < 0) return;
+    event.preventDefault();
+    if (window.__APP_SHELL__) window.__APP_SHELL__.invoke('shell:opener|open_url', { url: url.href }).catch(function () {});
+  });
+})();
+)JS";
+}
+
+}  // namespace shell

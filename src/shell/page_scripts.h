@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/json/value.h"
+
+namespace shell {
+
+// The name of the page-to-native message handler of every web view.
+inline constexpr std::string_view MESSAGE_HANDLER = "__app_shell";
+
+// Defines window.__APP_SHELL__ for a page of the window `label`: its label,
+// invoke(name, args) -> Promise (a rejection is an Error whose message is the
+// native text) and
+// __dispatch(message), which hands delivered events to onEvent.
+std::string shell_object_script(std::string_view label);
+
+// The call that delivers one event message to a page.
+std::string dispatch_script(const platform::json::Value& message);
+
+// Opens links with the system's handler: a click no page handler cancelled,
+// primary button, neither Meta nor Alt, on an anchor with an href whose
+// target is "_blank" or with Ctrl or Shift held, and whose protocol is
+// http:, https:, mailto: or tel:.
+std::string link_click_script();
+
+}  // namespace shell

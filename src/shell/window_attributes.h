@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/geometry.h"
+
+namespace shell {
+
+// Everything a window is built from. The defaults are the framework's.
+struct WindowAttributes {
+  std::string label;
+  // A path on the local page origin ("index.html?view=pet") or an absolute URL.
+  std::string url = "index.html";
+  std::string title;
+  LogicalSize inner_size{800, 600};
+  std::optional<LogicalSize> min_inner_size;
+  std::optional<LogicalSize> max_inner_size;
+  std::optional<PhysicalPosition> position;  // none: the window manager places it
+  bool centered = false;
+  bool resizable = true;
+  bool visible = true;
+  bool focus = true;  // able to take the focus
+  bool minimizable = true;
+  bool maximizable = true;
+  bool closable = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool transparent = false;  // transparent window and page background
+  bool decorations = true;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool skip_taskbar = false;
+  bool shadow = true;             // no effect on X11
+  bool content_protected = false;  // no effect on X11
+  bool drag_drop = true;
+  std::optional<bool> devtools;  // none: off
+  std::optional<std::string> user_agent;
+  bool background_throttling = true;
+  // Asked before every top-level navigation; false keeps the current page.
+  std::function<bool(const std::string& url)> on_navigation;
+};
+
+}  // namespace shell

@@ -1,0 +1,50 @@
+#pragma once
+
+// The built program, started for one test with its own HOME and XDG
+// folders (in a temporary folder removed afterwards) and killed at the end.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct ProgramOptions {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+};
+
+class Program {
+ public:
+  explicit Program(ProgramOptions options = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool alive();
+  // The exit code, or none when it still runs after the time-out (or died of a signal).
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+  std::string stderr_text() const;
+  const std::string& root() const { return root_; }  // the temporary folder
+  std::string data_home() const { return root_ + "/data"; }
+  std::string config_home() const { return root_ + "/config"; }
+
+ private:
+  std::string root_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A free TCP port on 127.0.0.1.
+int free_port();
+
+// Writes a file (creating its folder).
+void write_file(const std::string& path, const std::string& text);
+std::string read_file(const std::string& path);
+
+}  // namespace e2e

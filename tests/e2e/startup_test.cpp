@@ -1,0 +1,111 @@
+// The program as started: its configured window, its residency and its ways out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "program.h"
+#include "x11_windows.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* PET_TITLE = "Veltrix Assistant";
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+TEST(StartupTest, ThePetWindowExistsHiddenAndTheProgramStaysResident) {
+  Program program;
+  auto pet = wait_for_window(program.pid(), PET_TITLE, nullptr);
+  ASSERT_TRUE(pet) << program.stderr_text();
+  EXPECT_FALSE(pet->mapped);
+  EXPECT_EQ(pet->width, 360);
+  EXPECT_EQ(pet->height, 170);
+  EXPECT_EQ(pet->depth, 32);  // an RGBA visual: the window is transparent
+  EXPECT_EQ(windows_of(program.pid(), PET_TITLE).size(), 1u);
+  // No window is visible, and no exit happens.
+  std::this_thread::sleep_for(3s);
+  EXPECT_TRUE(program.alive()) << program.stderr_text();
+  EXPECT_FALSE(windows_of(program.pid(), PET_TITLE).at(0).mapped);
+}
+
+TEST(StartupTest, ThePetWindowShownHasItsTraits) {
+  Program program({.args = {}, .env = {{"VELTRIX_TEST_SHOW_WINDOWS", "pet"}}});
+  auto pet = wait_for_window(program.pid(), PET_TITLE, [](const XWindow& w) { return w.mapped; });
+  ASSERT_TRUE(pet) << program.stderr_text();
+  EXPECT_EQ(pet->width, 360);
+  EXPECT_EQ(pet->height, 170);
+  EXPECT_EQ(pet->depth, 32);
+  EXPECT_TRUE(has(pet->net_wm_state, "_NET_WM_STATE_ABOVE"));
+  EXPECT_TRUE(has(pet->net_wm_state, "_NET_WM_STATE_SKIP_TASKBAR"));
+  ASSERT_TRUE(pet->motif_decorations);
+  EXPECT_EQ(*pet->motif_decorations, 0);  // no frame, no title bar
+  // Not resizable: the window manager is told one size only.
+  ASSERT_TRUE(pet->min_size && pet->max_size);
+  EXPECT_EQ(*pet->min_size, (std::pair{360, 170}));
+  EXPECT_EQ(*pet->max_size, (std::pair{360, 170}));
+  // Centred on the 1920x1080 screen.
+  EXPECT_EQ(pet->x, (1920 - 360) / 2);
+  EXPECT_EQ(pet->y, (1080 - 170) / 2);
+}
+
+TEST(StartupTest, WithNoWindowLeftTheProgramStillDoesNotExit) {
+  Program program({.args = {}, .env = {{"VELTRIX_TEST_DESTROY_WINDOWS_AFTER_MS", "3000"}}});
+  // Seen first when the machine is not too busy; gone in any case.
+  bool seen = wait_for_window(program.pid(), PET_TITLE, nullptr, 15s).has_value();
+  ASSERT_TRUE(wait_until_gone(program.pid(), PET_TITLE, 20s));
+  std::this_thread::sleep_for(seen ? 2s : 5s);
+  // The shell's exit request without a code is refused.
+  EXPECT_TRUE(program.alive()) << program.stderr_text();
+}
+
+TEST(StartupTest, AnExitWithACodeEndsTheProcessWithThatCode) {
+  for (int code : {0, 7}) {
+    Program program({.args = {}, .env = {{"VELTRIX_TEST_EXIT_AFTER_MS", "500"}, {"VELTRIX_TEST_EXIT_CODE", std::to_string(code)}}});
+    auto exit = program.wait_exit(20s);
+    ASSERT_TRUE(exit) << "still running or killed; " << program.stderr_text();
+    EXPECT_EQ(*exit, code);
+  }
+}
+
+TEST(StartupTest, AFailedContextBuildEndsWithOneLineAndCode101) {
+  Program program({.args = {}, .env = {{"VELTRIX_TEST_FAIL_CONTEXT", "1"}}});
+  auto exit = program.wait_exit(20s);
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(*exit, 101);
+  std::string text = program.stderr_text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("generated application context failed during creation"), std::string::npos) << text;
+  EXPECT_TRUE(windows_of(program.pid(), PET_TITLE).empty());
+}
+
+TEST(StartupTest, CloseRequestsFollowTheWindowRules) {
+  Program program({.args = {}, .env = {{"VELTRIX_TEST_SHOW_WINDOWS", "pet"},
+                           {"VELTRIX_TEST_WINDOWS",
+                            R"([{"label":"probe","url":"pet/pet.json","title":"Probe"},)"
+                            R"({"label":"veltrix","url":"pet/pet.json","title":"Main"},)"
+                            R"({"label":"assistant-chat","url":"pet/pet.json","title":"Chat"}])"}}});
+  auto mapped = [](const XWindow& w) { return w.mapped; };
+  auto pet = wait_for_window(program.pid(), PET_TITLE, mapped);
+  auto probe = wait_for_window(program.pid(), "Probe", mapped);
+  auto main = wait_for_window(program.pid(), "Main", mapped);
+  auto chat = wait_for_window(program.pid(), "Chat", mapped);
+  ASSERT_TRUE(pet && probe && main && chat) << program.stderr_text();
+
+  for (const auto* w : {&*pet, &*probe, &*main, &*chat}) request_close(w->id);
+  // Any other label really closes.
+  EXPECT_TRUE(wait_until_gone(program.pid(), "Probe", 10s));
+  // The three are hidden, not closed (the pet is not enabled, so it hides too).
+  auto unmapped = [](const XWindow& w) { return !w.mapped; };
+  EXPECT_TRUE(wait_for_window(program.pid(), "Main", unmapped, 10s));
+  EXPECT_TRUE(wait_for_window(program.pid(), "Chat", unmapped, 10s));
+  EXPECT_TRUE(wait_for_window(program.pid(), PET_TITLE, unmapped, 10s));
+  EXPECT_TRUE(program.alive()) << program.stderr_text();
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the X server knows of a program's top-level windows.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct XWindow {
+  unsigned long id = 0;
+  std::string title;
+  bool mapped = false;
+  int x = 0, y = 0, width = 0, height = 0, depth = 0;
+  std::vector<std::string> net_wm_state;  // atom names
+  std::optional<long> motif_decorations;
+  std::optional<std::pair<int, int>> min_size, max_size;
+};
+
+// The program's windows with this title (matched by _NET_WM_PID).
+std::vector<XWindow> windows_of(pid_t pid, const std::string& title);
+
+// Polls until `ready` holds for the window (or it is gone when `gone` is
+// asked for); none on time-out.
+std::optional<XWindow> wait_for_window(pid_t pid, const std::string& title, bool (*ready)(const XWindow&),
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
+bool wait_until_gone(pid_t pid, const std::string& title, std::chrono::milliseconds timeout);
+
+// Sends WM_DELETE_WINDOW, as a window manager does for the title bar's close button.
+void request_close(unsigned long id);
+
+}  // namespace e2e

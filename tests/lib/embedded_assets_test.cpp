@@ -1,0 +1,103 @@
+// The embedded pages of this build against the built pages folder they
+// were made from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <sstream>
+
+#include "lib/generated_context.h"
+#include "platform/crypto/crypto.h"
+#include "shell/local_server.h"
+
+namespace veltrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path PAGES = VELTRIX_EMBEDDED_PAGES_DIR;
+
+std::string file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string header(const shell::LocalResponse& r, std::string_view name) {
+  for (const auto& [k, v] : r.headers) {
+    if (k == name) return v;
+  }
+  return "";
+}
+
+TEST(EmbeddedAssetsTest, EveryBuiltFileIsServedByItsPathAsBuilt) {
+  auto c = generated_context();
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(PAGES)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::string key = "/" + fs::relative(entry.path(), PAGES).generic_string();
+    auto r = shell::serve_local(c, key, "n0nce");
+    ASSERT_EQ(r.status, 200) << key;
+    EXPECT_TRUE(r.body == file_bytes(entry.path())) << key;
+  }
+  EXPECT_EQ(c.assets.entries.size(), files);
+}
+
+TEST(EmbeddedAssetsTest, LookupIgnoresTheQueryAndKeepsLetterCase) {
+  auto c = generated_context();
+  const std::string sprite = file_bytes(PAGES / "pet" / "zodod.webp");
+  ASSERT_FALSE(sprite.empty());
+  for (const char* path : {"/pet/zodod.webp", "/pet/zodod.webp?v=anything", "/pet/zodod.webp?v=2&x=1#top"}) {
+    auto r = shell::serve_local(c, path, "n0nce");
+    ASSERT_EQ(r.status, 200) << path;
+    EXPECT_EQ(r.content_type, "image/webp");
+    EXPECT_TRUE(r.body == sprite) << path;
+  }
+  auto json = shell::serve_local(c, "/pet/pet.json", "n0nce");
+  EXPECT_EQ(json.status, 200);
+  EXPECT_EQ(json.body, file_bytes(PAGES / "pet" / "pet.json"));
+  for (const char* path : {"/PET/zodod.webp", "/pet/Zodod.webp", "/pet/zodod.WEBP", "/Index.html", "/pet/zodod.webp/",
+                           "pet/zodod.webp", "/pet//zodod.webp"}) {
+    EXPECT_EQ(shell::serve_local(c, path, "n0nce").status, 404) << path;
+  }
+}
+
+TEST(EmbeddedAssetsTest, PagesCarryThePolicyWithEveryScriptHash) {
+  auto c = generated_context();
+  std::vector<std::string> hashes;
+  for (const auto& entry : fs::recursive_directory_iterator(PAGES)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".js") {
+      hashes.push_back("'sha256-" + platform::crypto::sha256_base64(file_bytes(entry.path())) + "'");
+    }
+  }
+  ASSERT_FALSE(hashes.empty());
+  EXPECT_EQ(c.assets.script_hashes.size(), hashes.size());
+  for (const char* page : {"/index.html", "/assistant-chat.html"}) {
+    auto r = shell::serve_local(c, page, "n0nce");
+    ASSERT_EQ(r.status, 200) << page;
+    EXPECT_EQ(r.content_type, "text/html; charset=utf-8");
+    std::string policy = header(r, "Content-Security-Policy");
+    ASSERT_TRUE(policy.starts_with(c.csp + "; script-src 'self' 'nonce-n0nce' ")) << policy;
+    EXPECT_EQ(policy.find("script-src"), policy.rfind("script-src"));
+    for (const auto& h : hashes) {
+      EXPECT_EQ(h.size(), 53u);
+      EXPECT_NE(policy.find(h), std::string::npos) << page << " lacks " << h;
+    }
+  }
+  // Other files carry no policy.
+  EXPECT_EQ(header(shell::serve_local(c, "/pet/pet.json", "n0nce"), "Content-Security-Policy"), "");
+}
+
+TEST(EmbeddedAssetsTest, BothPagesHaveAnInlineHashList) {
+  auto c = generated_context();
+  std::set<std::string> pages;
+  for (const auto& [page, hashes] : c.assets.inline_hashes) pages.insert(page);
+  EXPECT_TRUE(pages.count("/index.html"));
+  EXPECT_TRUE(pages.count("/assistant-chat.html"));
+}
+
+}  // namespace
+}  // namespace veltrix
