@@ -66,11 +66,9 @@ GdkMonitor* placement_monitor(GtkWidget* window) {
   return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
 }
 
-void center_on(GtkWidget* window, GdkMonitor* monitor) {
-  if (!monitor) return;
-  GdkRectangle area;
-  gdk_monitor_get_geometry(monitor, &area);
-  int width = 0, height = 0;
+// The window's size with its frame in logical pixels; the requested size
+// while it is not mapped.
+void outer_extent(GtkWidget* window, int& width, int& height) {
   GdkWindow* gdk = gtk_widget_get_window(window);
   if (gdk && gtk_widget_get_mapped(window)) {
     GdkRectangle frame;
@@ -80,6 +78,14 @@ void center_on(GtkWidget* window, GdkMonitor* monitor) {
   } else {
     gtk_window_get_size(GTK_WINDOW(window), &width, &height);
   }
+}
+
+void center_on(GtkWidget* window, GdkMonitor* monitor) {
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  int width = 0, height = 0;
+  outer_extent(window, width, height);
   gtk_window_move(GTK_WINDOW(window), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
@@ -366,15 +372,7 @@ Outcome<PhysicalSize> Core::outer_size(const std::string& label) {
     GtkWidget* window = (*r)->window;
     int scale = scale_of(window);
     int width = 0, height = 0;
-    GdkWindow* gdk = gtk_widget_get_window(window);
-    if (gdk && gtk_widget_get_mapped(window)) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk, &frame);
-      width = frame.width;
-      height = frame.height;
-    } else {
-      gtk_window_get_size(GTK_WINDOW(window), &width, &height);
-    }
+    outer_extent(window, width, height);
     return PhysicalSize{static_cast<std::uint32_t>(std::max(0, width * scale)),
                         static_cast<std::uint32_t>(std::max(0, height * scale))};
   });
