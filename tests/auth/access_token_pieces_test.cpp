@@ -5,18 +5,14 @@
 
 #include "auth/access_token_pieces.h"
 #include "platform/text/text.h"
+#include "support/text_samples.h"
 
 using namespace veltrix;
 
 namespace {
 
-const std::string kAstral = "\xF0\x9F\x98\x80";
-
-std::string repeat(const std::string& s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
+using testsupport::kAstral;
+using testsupport::repeat;
 
 TEST(AccessTokenPieces, PieceSizesInUnits) {
   struct Case {

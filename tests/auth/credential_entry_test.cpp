@@ -11,19 +11,15 @@
 
 #include "auth/credential_entry.h"
 #include "memory_credentials.h"
+#include "support/text_samples.h"
 
 using namespace veltrix;
 using testsupport::shown;
 
 namespace {
 
-const std::string kAstral = "\xF0\x9F\x98\x80";
-
-std::string repeat(const std::string& s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
+using testsupport::kAstral;
+using testsupport::repeat;
 
 class CredentialEntries : public testsupport::MemoryCredentials {};
 

@@ -8,19 +8,15 @@
 #include "platform/credentials/descriptions.h"
 #include "platform/credentials/entry.h"
 #include "platform/credentials/memory_store.h"
+#include "support/text_samples.h"
 
 namespace credentials = platform::credentials;
 using credentials::MemoryStore;
 
 namespace {
 
-const std::string kAstral = "\xF0\x9F\x98\x80";  // U+1F600, 2 UTF-16 units
-
-std::string repeat(const std::string& s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
+using testsupport::kAstral;
+using testsupport::repeat;
 
 // A read's result as one comparable text.
 std::string shown(const Outcome<std::optional<std::string>>& r) {

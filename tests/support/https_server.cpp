@@ -7,19 +7,12 @@
 #include <stdexcept>
 
 #include "support/test_pki.h"
+#include "platform/text/text.h"
 
 namespace testsupport {
 
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // What the library adds to the request headers itself.
 bool added_by_library(const std::string& name) {
@@ -46,14 +39,14 @@ constexpr auto kServerTimeout = std::chrono::seconds(3);
 
 std::string RecordedRequest::header(std::string_view name) const {
   for (const auto& [n, v] : headers) {
-    if (same_name(n, name)) return v;
+    if (platform::text::equal_ignoring_ascii_case(n, name)) return v;
   }
   return {};
 }
 
 bool RecordedRequest::has_header(std::string_view name) const {
   for (const auto& header : headers) {
-    if (same_name(header.first, name)) return true;
+    if (platform::text::equal_ignoring_ascii_case(header.first, name)) return true;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/http/extra_ca.h"
 #include "platform/http/failure_kind.h"
+#include "platform/text/text.h"
 
 namespace platform::http {
 
@@ -36,14 +37,6 @@ bool valid_header_value(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool append(HeaderList& list, const std::string& line) {
   curl_slist* grown = curl_slist_append(list.get(), line.c_str());
@@ -127,7 +120,7 @@ std::expected<Response, TransportFailure> send(const Client& client, const Reque
     if (!valid_header_name(name) || !valid_header_value(value)) {
       return failure(FailureKind::other, "a request header has an invalid name or a line break in its value");
     }
-    if (same_name(name, "Content-Type")) has_content_type = true;
+    if (platform::text::equal_ignoring_ascii_case(name, "Content-Type")) has_content_type = true;
     // "Name;" is libcurl's way of sending a header with an empty value.
     if (!append(headers, value.empty() ? name + ";" : name + ": " + value)) {
       return failure(FailureKind::other, "out of memory");

@@ -19,6 +19,10 @@ std::string first_chars(std::string_view utf8, std::size_t n);
 // The text without Unicode White_Space at either end (U+00A0, U+3000 included).
 std::string trim_white_space(std::string_view utf8);
 
+// Whether a and b are equal when ASCII letters are compared without case
+// (header names, scheme names).
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // Whether the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
