@@ -49,6 +49,10 @@ test('the view query chooses the main view and the settings page', async ({ cont
     const page = await open(context, `/index.html?view=${query}`);
     await page.locator(`[data-view="${view}"]`).waitFor();
     assert.deepEqual(await windowMarks(page), [view, view], `?view=${query}`);
+    const scrolling = await page.evaluate(() =>
+      [document.documentElement, document.body, document.getElementById('root')].map((e) => getComputedStyle(e).overflowY),
+    );
+    assert.deepEqual(scrolling, ['hidden', 'hidden', view === 'settings' ? 'auto' : 'hidden'], `scrolling of ?view=${query}`);
     await page.close();
   }
 });

@@ -1,12 +1,16 @@
 // Serves a folder of built pages on 127.0.0.1 the way the desktop shell does:
 // the query is not part of the lookup, and pages come with the shell's
 // content security policy (with its added script-src).
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
 
-export const PAGE_POLICY =
-  "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; connect-src 'self'; script-src 'self'";
+// The program's compiled policy, followed by the script-src the shell adds.
+const appConfig = JSON.parse(readFileSync(new URL('../../config/app.json', import.meta.url), 'utf8'));
+export const PAGE_POLICY = [...appConfig.security.csp, ['script-src', "'self'"]]
+  .map((directive) => directive.join(' '))
+  .join('; ');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',

@@ -3,9 +3,19 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '../testing/fakeShell';
 import { AppRoot } from './AppRoot';
 
-vi.mock('../pet/PetWindowView', () => ({ PetWindowView: () => <p>stand-in pet</p> }));
-vi.mock('../main/MainView', () => ({ MainView: () => <p>stand-in main</p> }));
-vi.mock('../settings/AssistantSettingsPage', () => ({ AssistantSettingsPage: () => <p>stand-in settings</p> }));
+// Each stand-in notes the page marks (html, body) it sees while rendering.
+const seen = vi.hoisted(() => {
+  const marks: [string, string | null, string | null][] = [];
+  const standIn = (view: string) =>
+    function StandIn() {
+      marks.push([view, document.documentElement.getAttribute('data-window'), document.body.getAttribute('data-window')]);
+      return <p>stand-in {view}</p>;
+    };
+  return { marks, standIn };
+});
+vi.mock('../pet/PetWindowView', () => ({ PetWindowView: seen.standIn('pet') }));
+vi.mock('../main/MainView', () => ({ MainView: seen.standIn('main') }));
+vi.mock('../settings/AssistantSettingsPage', () => ({ AssistantSettingsPage: seen.standIn('settings') }));
 
 const shown = { pet: 'stand-in pet', main: 'stand-in main', settings: 'stand-in settings' } as const;
 
@@ -18,6 +28,7 @@ beforeEach(() => {
   delete window.__APP_SHELL__;
   document.documentElement.removeAttribute('data-window');
   document.body.removeAttribute('data-window');
+  seen.marks.length = 0;
 });
 
 afterEach(() => {
@@ -46,6 +57,8 @@ describe('AppRoot', () => {
     expect(await screen.findByText(shown[expected])).toBeTruthy();
     expect(document.documentElement.getAttribute('data-window')).toBe(expected);
     expect(document.body.getAttribute('data-window')).toBe(expected);
+    expect(seen.marks.length).toBeGreaterThan(0);
+    expect(new Set(seen.marks.map((m) => JSON.stringify(m)))).toEqual(new Set([JSON.stringify([expected, expected, expected])]));
   });
 
   it('renders nothing inside the shell until the window label is known', async () => {

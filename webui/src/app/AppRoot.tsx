@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { MainView } from '../main/MainView';
 import { PetWindowView } from '../pet/PetWindowView';
 import { AssistantSettingsPage } from '../settings/AssistantSettingsPage';
@@ -6,23 +6,28 @@ import { initialViewName, viewFromWindowLabel } from './initialView';
 import type { ViewName } from './viewName';
 import { markWindow } from './windowMarker';
 
+/** The initial view, with the page marked for it before anything renders. */
+function chooseInitialView(): ViewName | null {
+  const view = initialViewName();
+  if (view) markWindow(view);
+  return view;
+}
+
 /** Root of "index.html": picks the view for the window that loads the page. */
 export function AppRoot() {
-  const [view, setView] = useState<ViewName | null>(initialViewName);
+  const [view, setView] = useState<ViewName | null>(chooseInitialView);
 
   useEffect(() => {
     if (view) return;
     let active = true;
     void viewFromWindowLabel().then((name) => {
-      if (active) setView(name);
+      if (!active) return;
+      markWindow(name);
+      setView(name);
     });
     return () => {
       active = false;
     };
-  }, [view]);
-
-  useLayoutEffect(() => {
-    if (view) markWindow(view);
   }, [view]);
 
   if (!view) return null;
