@@ -37,10 +37,12 @@ shell::Context build_context_on_startup_thread() {
   Outcome<shell::Context> built = fail("not built");
   pthread_attr_t attributes;
   pthread_t thread;
-  bool started = pthread_attr_init(&attributes) == 0 &&
-                 pthread_attr_setstacksize(&attributes, STARTUP_STACK_BYTES) == 0 &&
-                 pthread_create(&thread, &attributes, build_on_thread, &built) == 0;
-  pthread_attr_destroy(&attributes);
+  bool started = false;
+  if (pthread_attr_init(&attributes) == 0) {
+    started = pthread_attr_setstacksize(&attributes, STARTUP_STACK_BYTES) == 0 &&
+              pthread_create(&thread, &attributes, build_on_thread, &built) == 0;
+    pthread_attr_destroy(&attributes);
+  }
   if (!started) shell::fatal("unable to create thread with 8MiB stack");
   pthread_join(thread, nullptr);
   if (!built) {

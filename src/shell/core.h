@@ -26,6 +26,8 @@ struct WindowRecord {
   WindowAttributes attributes;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  // Known only to the shell object injected into the view's local pages.
+  std::string channel_key;
   bool destroying = false;
 };
 
@@ -112,7 +114,8 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   WindowRecord* find(const std::string& label);
   Outcome<WindowRecord*> require(const std::string& label);
   Outcome<void> build_window_here(const WindowAttributes& attributes);
-  WebKitWebView* make_view(const std::string& label, const WindowAttributes& attributes);
+  WebKitWebView* make_view(const std::string& label, const WindowAttributes& attributes,
+                           const std::string& channel_key);
   void run_operation(const std::string& name, const Caller& caller, const platform::json::Value& args,
                      const std::shared_ptr<Reply>& reply);
   void register_builtin_operations();

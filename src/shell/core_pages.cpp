@@ -10,6 +10,7 @@
 #include "shell/core.h"
 #include "shell/local_origin.h"
 #include "shell/local_server.h"
+#include "shell/page_message.h"
 #include "shell/page_scripts.h"
 
 namespace shell {
@@ -185,7 +186,8 @@ Outcome<void> Core::open() {
   return {};
 }
 
-WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes& a) {
+WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes& a,
+                               const std::string& channel_key) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string handler(MESSAGE_HANDLER);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
@@ -202,7 +204,7 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
     }
   }
   allow.push_back(nullptr);
-  std::vector<std::string> scripts{shell_object_script(label)};
+  std::vector<std::string> scripts{shell_object_script(label, channel_key)};
   scripts.insert(scripts.end(), page_scripts_.begin(), page_scripts_.end());
   for (const auto& source : scripts) {
     WebKitUserScript* script =
@@ -307,18 +309,17 @@ void Core::on_message(const std::string& label, JSCValue* message, WebKitScriptM
   Caller caller{label, uri ? uri : "", false};
   caller.local = is_local_page(context_, caller.page_url);
   // Pages of other origins reach nothing: no command, no framework operation.
-  if (!caller.local) return reply->reject("this page may not call the application");
-
-  if (!jsc_value_is_string(message)) return reply->reject("invalid message");
+  // The view's address alone is not enough (during a navigation it already
+  // names the next page while the old one still runs), so a call must also
+  // carry the key that only the local pages' shell object holds.
+  if (!caller.local) return reply->reject(std::string(NOT_A_LOCAL_PAGE));
+  if (!jsc_value_is_string(message)) return reply->reject(std::string(NOT_A_LOCAL_PAGE));
   char* text = jsc_value_to_string(message);
-  auto parsed = platform::json::parse(text ? text : "");
+  auto parsed = read_page_message(text ? text : "", record->channel_key);
   g_free(text);
-  if (!parsed || !parsed->is_object() || !parsed->contains("name") || !(*parsed)["name"].is_string()) {
-    return reply->reject("invalid message");
-  }
-  std::string name = (*parsed)["name"].get<std::string>();
-  Value args = parsed->contains("args") ? (*parsed)["args"] : Value::object();
-  if (args.is_null()) args = Value::object();
+  if (!parsed) return reply->reject(parsed.error());
+  std::string name = std::move(parsed->name);
+  Value args = std::move(parsed->args);
 
   if (name.starts_with("shell:")) return run_operation(name, caller, args, reply);
   CommandCall call{name, std::move(args), label, handle(), reply};

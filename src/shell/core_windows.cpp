@@ -12,6 +12,7 @@
 
 #include "shell/core.h"
 #include "shell/local_origin.h"
+#include "shell/page_message.h"
 
 namespace shell {
 
@@ -178,7 +179,8 @@ Outcome<void> Core::build_window_here(const WindowAttributes& a) {
   gtk_window_set_skip_taskbar_hint(window, a.skip_taskbar);
 
   LogicalSize size = clamp_size(a.inner_size, a);
-  WebKitWebView* view = make_view(a.label, a);
+  std::string channel_key = new_channel_key();
+  WebKitWebView* view = make_view(a.label, a, channel_key);
   gtk_window_set_default_size(window, logical(size.width), logical(size.height));
   apply_size_hints(window, a, size);
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
@@ -210,6 +212,7 @@ Outcome<void> Core::build_window_here(const WindowAttributes& a) {
   record->attributes = a;
   record->window = widget;
   record->view = view;
+  record->channel_key = std::move(channel_key);
   windows_[a.label] = std::move(record);
 
   webkit_web_view_load_uri(view, resolve_page_url(context_, a.url).c_str());

@@ -2,13 +2,14 @@
 
 namespace shell {
 
-std::string shell_object_script(std::string_view label) {
+std::string shell_object_script(std::string_view label, std::string_view channel_key) {
   std::string script = R"JS((function () {
   'use strict';
   if (window.__APP_SHELL__) return;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers[HANDLER];
   if (!channel) return;
+  var key = CHANNEL_KEY;
   var shell = { onEvent: null };
   Object.defineProperty(shell, 'label', { value: LABEL, enumerable: true });
   Object.defineProperty(shell, 'invoke', {
@@ -16,7 +17,9 @@ std::string shell_object_script(std::string_view label) {
     value: function (name, args) {
       var message;
       try {
-        message = JSON.stringify({ name: String(name), args: args === undefined || args === null ? {} : args });
+        message = JSON.stringify({
+          name: String(name), args: args === undefined || args === null ? {} : args, key: key
+        });
       } catch (error) {
         return Promise.reject(error instanceof Error ? error : new Error(String(error)));
       }
@@ -39,6 +42,7 @@ std::string shell_object_script(std::string_view label) {
     auto at = script.find(token);
     script.replace(at, token.size(), with);
   };
+  replace("CHANNEL_KEY", platform::json::dump(std::string(channel_key)));
   replace("HANDLER", platform::json::dump(std::string(MESSAGE_HANDLER)));
   replace("LABEL", platform::json::dump(std::string(label)));
   return script;

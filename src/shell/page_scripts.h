@@ -13,8 +13,9 @@ inline constexpr std::string_view MESSAGE_HANDLER = "__app_shell";
 // Defines window.__APP_SHELL__ for a page of the window `label`: its label,
 // invoke(name, args) -> Promise (a rejection is an Error whose message is the
 // native text) and
-// __dispatch(message), which hands delivered events to onEvent.
-std::string shell_object_script(std::string_view label);
+// __dispatch(message), which hands delivered events to onEvent. Every call
+// carries the view's channel key, which the page never sees.
+std::string shell_object_script(std::string_view label, std::string_view channel_key);
 
 // The call that delivers one event message to a page.
 std::string dispatch_script(const platform::json::Value& message);

@@ -175,6 +175,29 @@ TEST(AutomationTest, APageOfAnotherOriginReachesNothing) {
   }
 }
 
+TEST(AutomationTest, OnlyTheShellObjectOfALocalPageOpensTheChannel) {
+  // A remote page can still send on the channel while its view already
+  // names the next, local address; so a call must carry the key that only
+  // the shell object of a local page holds.
+  auto a = start();
+  ASSERT_TRUE(a.driver) << a.program->stderr_text();
+  use_window(*a.driver, "pet");
+  auto& d = *a.driver;
+  const char* direct = R"JS(
+    const [message] = arguments;
+    return window.webkit.messageHandlers.__app_shell.postMessage(message)
+      .then((v) => ({ ok: v }), (e) => ({ error: String(e.message) }));
+  )JS";
+  for (const Json& message : {Json(R"({"name":"pet_heartbeat","args":{}})"),
+                              Json(R"({"name":"pet_heartbeat","args":{},"key":"guess"})"),
+                              Json(R"({"name":"shell:window|hide","key":null})"), Json(5)}) {
+    EXPECT_EQ(*d.execute(direct, Json::array({message})), error("this page may not call the application")) << message;
+  }
+  EXPECT_EQ(*d.execute("return Object.getOwnPropertyNames(window.__APP_SHELL__).sort();"),
+            (Json{"__dispatch", "invoke", "label", "onEvent"}));
+  EXPECT_EQ(d.invoke("pet_heartbeat"), ok(nullptr));
+}
+
 TEST(AutomationTest, OpeningUrlsFollowsTheUrlScopeAndTheLinkClickRules) {
   char folder_pattern[] = "/tmp/veltrix-opener.XXXXXX";
   ASSERT_TRUE(mkdtemp(folder_pattern));

@@ -2,6 +2,7 @@
 // were made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <fstream>
@@ -67,25 +68,30 @@ TEST(EmbeddedAssetsTest, LookupIgnoresTheQueryAndKeepsLetterCase) {
 
 TEST(EmbeddedAssetsTest, PagesCarryThePolicyWithEveryScriptHash) {
   auto c = generated_context();
-  std::vector<std::string> hashes;
+  // One hash per script file, in order of file name.
+  std::vector<std::pair<std::string, std::string>> by_name;
   for (const auto& entry : fs::recursive_directory_iterator(PAGES)) {
     if (entry.is_regular_file() && entry.path().extension() == ".js") {
-      hashes.push_back("'sha256-" + platform::crypto::sha256_base64(file_bytes(entry.path())) + "'");
+      by_name.emplace_back(entry.path().filename().string(),
+                           "'sha256-" + platform::crypto::sha256_base64(file_bytes(entry.path())) + "'");
     }
   }
-  ASSERT_FALSE(hashes.empty());
-  EXPECT_EQ(c.assets.script_hashes.size(), hashes.size());
+  ASSERT_FALSE(by_name.empty());
+  std::sort(by_name.begin(), by_name.end());
+  std::vector<std::string> hashes;
+  std::string sources = "'self' 'nonce-n0nce'";
+  for (const auto& [name, hash] : by_name) {
+    EXPECT_EQ(hash.size(), 53u) << name;
+    hashes.push_back(hash);
+    sources += " " + hash;
+  }
+  EXPECT_EQ(c.assets.script_hashes, hashes);
   for (const char* page : {"/index.html", "/assistant-chat.html"}) {
     auto r = shell::serve_local(c, page, "n0nce");
     ASSERT_EQ(r.status, 200) << page;
     EXPECT_EQ(r.content_type, "text/html; charset=utf-8");
-    std::string policy = header(r, "Content-Security-Policy");
-    ASSERT_TRUE(policy.starts_with(c.csp + "; script-src 'self' 'nonce-n0nce' ")) << policy;
-    EXPECT_EQ(policy.find("script-src"), policy.rfind("script-src"));
-    for (const auto& h : hashes) {
-      EXPECT_EQ(h.size(), 53u);
-      EXPECT_NE(policy.find(h), std::string::npos) << page << " lacks " << h;
-    }
+    // Neither page has an inline script: the added directive is exactly this.
+    EXPECT_EQ(header(r, "Content-Security-Policy"), c.csp + "; script-src " + sources) << page;
   }
   // Other files carry no policy.
   EXPECT_EQ(header(shell::serve_local(c, "/pet/pet.json", "n0nce"), "Content-Security-Policy"), "");
