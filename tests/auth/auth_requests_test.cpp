@@ -7,6 +7,7 @@
 
 #include "auth/auth_requests.h"
 #include "platform/clock/clock.h"
+#include "session_test_fixture.h"
 #include "support/https_server.h"
 #include "support/refused_port.h"
 
@@ -42,27 +43,15 @@ TEST_F(AuthRequests, PasswordGrantAsSent) {
   auto r = send_password_grant(client(), endpoint().backend, "li@example.com", "  pa\"ss\\word\n ");
   ASSERT_TRUE(r);
   ASSERT_EQ(server.request_count(), 1u);
-  const auto req = server.requests()[0];
-  EXPECT_EQ(req.method, "POST");
-  EXPECT_EQ(req.target, "/auth/v1/token?grant_type=password");
-  EXPECT_EQ(req.header("apikey"), kKey);
-  EXPECT_FALSE(req.has_header("Authorization"));
-  EXPECT_EQ(req.header("User-Agent"), "Veltrix-Desktop/0.6.20");
-  EXPECT_EQ(req.header("Content-Type"), "application/json");
-  EXPECT_EQ(req.body, R"({"email":"li@example.com","password":"  pa\"ss\\word\n "})");
+  sessiontest::expect_token_grant(server.requests()[0], "password", kKey,
+                                  R"({"email":"li@example.com","password":"  pa\"ss\\word\n "})");
 }
 
 TEST_F(AuthRequests, RefreshGrantAsSent) {
   server.on("POST", "/auth/v1/token", json_reply(200, "{}"));
   ASSERT_TRUE(send_refresh_grant(client(), endpoint().backend, "r-令牌"));
-  const auto req = server.requests().at(0);
-  EXPECT_EQ(req.method, "POST");
-  EXPECT_EQ(req.target, "/auth/v1/token?grant_type=refresh_token");
-  EXPECT_EQ(req.header("apikey"), kKey);
-  EXPECT_FALSE(req.has_header("Authorization"));
-  EXPECT_EQ(req.header("User-Agent"), "Veltrix-Desktop/0.6.20");
-  EXPECT_EQ(req.header("Content-Type"), "application/json");
-  EXPECT_EQ(req.body, R"({"refresh_token":"r-令牌"})");
+  ASSERT_EQ(server.request_count(), 1u);
+  sessiontest::expect_token_grant(server.requests()[0], "refresh_token", kKey, R"({"refresh_token":"r-令牌"})");
 }
 
 TEST_F(AuthRequests, CurrentUserAsSent) {

@@ -34,14 +34,8 @@ TEST_F(PasswordSignIn, SignsInStoresAndTellsEveryWindow) {
             R"({"authenticated":true,"email":"new@example.com","displayName":"New Name"})");
 
   ASSERT_EQ(server.request_count(), 1u);
-  const auto req = server.requests()[0];
-  EXPECT_EQ(req.method, "POST");
-  EXPECT_EQ(req.target, "/auth/v1/token?grant_type=password");
-  EXPECT_EQ(req.header("apikey"), kBackendKey);
-  EXPECT_FALSE(req.has_header("Authorization"));
-  EXPECT_EQ(req.header("User-Agent"), "Veltrix-Desktop/0.6.20");
-  EXPECT_EQ(req.header("Content-Type"), "application/json");
-  EXPECT_EQ(req.body, R"({"email":"li wei@example.com","password":"  secret  "})");
+  expect_token_grant(server.requests()[0], "password", kBackendKey,
+                     R"({"email":"li wei@example.com","password":"  secret  "})");
 
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].event, "veltrix://auth-changed");

@@ -41,6 +41,19 @@ inline std::string token_reply(const std::string& access, const std::string& ref
          "}";
 }
 
+// A token grant as the backend must receive it: POST to the grant's address
+// with the key, JSON body, the program's user agent and no Authorization.
+inline void expect_token_grant(const testsupport::RecordedRequest& req, const std::string& grant_type,
+                               const std::string& key, const std::string& body) {
+  EXPECT_EQ(req.method, "POST");
+  EXPECT_EQ(req.target, "/auth/v1/token?grant_type=" + grant_type);
+  EXPECT_EQ(req.header("apikey"), key);
+  EXPECT_FALSE(req.has_header("Authorization"));
+  EXPECT_EQ(req.header("User-Agent"), "Veltrix-Desktop/0.6.20");
+  EXPECT_EQ(req.header("Content-Type"), "application/json");
+  EXPECT_EQ(req.body, body);
+}
+
 class SessionTest : public ::testing::Test {
  protected:
   std::shared_ptr<platform::credentials::MemoryStore> store = std::make_shared<platform::credentials::MemoryStore>();
