@@ -25,3 +25,10 @@ target_include_directories(asio_standalone INTERFACE ${ASIO_INCLUDE_DIR})
 # one, free in the other). Fix the choice for every file.
 target_compile_definitions(asio_standalone INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(asio_standalone INTERFACE Threads::Threads)
+
+# simdjson: a fast reader for benchmarks and bounded-depth parsing.
+find_package(simdjson REQUIRED)
+# XTest: synthetic pointer input for the real-program tests.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+# SQLite: the local demo service's state.
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
