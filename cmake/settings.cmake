@@ -5,5 +5,12 @@ set(VELTRIX_BACKEND_ORIGIN "https://backend.veltrix.invalid" CACHE STRING "Origi
 set(VELTRIX_BACKEND_KEY "veltrix-publishable-key-placeholder" CACHE STRING "Publishable API key of the hosted backend")
 set(VELTRIX_EXTRA_CA_FILE "" CACHE FILEPATH "Extra CA bundle trusted besides the system store (tests and demo only)")
 
+# Test builds let the environment point the program at local servers.
+if(VELTRIX_TEST_BUILD)
+  set(VELTRIX_SETTINGS_FROM_ENV 1)
+else()
+  set(VELTRIX_SETTINGS_FROM_ENV 0)
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

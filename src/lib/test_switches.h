@@ -13,6 +13,8 @@
 //   VELTRIX_TEST_EXIT_CODE=C           ... with the code C
 //   VELTRIX_TEST_TRUST_CERT=FILE       trusts the PEM certificate ...
 //   VELTRIX_TEST_TRUST_HOST=HOST       ... for HOST in the web views
+//   VELTRIX_TEST_SERVICE_ORIGIN, VELTRIX_TEST_BACKEND_ORIGIN, VELTRIX_TEST_BACKEND_KEY,
+//   VELTRIX_TEST_EXTRA_CA_FILE         replace the built-in servers (platform/settings)
 
 #include <optional>
 #include <string>
