@@ -111,9 +111,9 @@ TEST(PetWindowTest, APetMovedOffScreenIsBackInTheCornerAfterTheNextTick) {
   ASSERT_EQ(s.invoke("show_pet"), ok(nullptr));
   ASSERT_TRUE(s.pet(mapped));
   ASSERT_EQ(s.invoke("shell:window|set_position", {{"x", -2000}, {"y", 300}}), ok(nullptr));
-  ASSERT_TRUE(s.pet([](const XWindow& w) { return w.x == -2000; }, 5s));
-  // The watchdog ticks every 15 s; the heartbeat of the wake is fresh, so
-  // the tick re-places the window instead of rebuilding it.
+  // The watchdog ticks every 15 s (one may come before the move shows);
+  // the heartbeat of the wake is fresh, so the tick re-places the window
+  // instead of rebuilding it.
   auto back = s.pet([](const XWindow& w) { return w.mapped && w.x == CORNER_X && w.y == CORNER_Y; }, 20s);
   ASSERT_TRUE(back) << s.program->stderr_text();
   EXPECT_EQ(windows_of(s.program->pid(), PET_TITLE).size(), 1u);
