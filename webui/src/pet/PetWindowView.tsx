@@ -199,23 +199,26 @@ export function PetWindowView() {
   useEffect(() => {
     if (!inShell) return;
     let active = true;
-    getAuthStatus().then(
-      async (status) => {
-        if (!active) return;
-        setAuthenticated(status.authenticated);
-        if (status.authenticated) {
-          await runCaseSync();
-        } else {
-          setMode('demo');
-          setNotifications([]);
-        }
-      },
-      () => {
+    const readStatus = async () => {
+      let signedIn: boolean;
+      try {
+        signedIn = (await getAuthStatus()).authenticated === true;
+      } catch {
         if (!active) return;
         setMode('error');
         showNotice(SIGN_IN_NOTICE, 'attention');
-      },
-    );
+        return;
+      }
+      if (!active) return;
+      setAuthenticated(signedIn);
+      if (signedIn) {
+        await runCaseSync();
+      } else {
+        setMode('demo');
+        setNotifications([]);
+      }
+    };
+    void readStatus();
     return () => {
       active = false;
     };
