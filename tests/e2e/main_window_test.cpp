@@ -80,9 +80,9 @@ std::unique_ptr<Running> start(const Service& service, std::vector<std::pair<std
 }
 
 // The lines the fake browser recorded once `count` have arrived (or after the wait).
-std::vector<std::string> opened(const Running& r, std::size_t count) {
+std::vector<std::string> opened(const Running& r, std::size_t count, std::chrono::milliseconds wait = 10s) {
   std::vector<std::string> lines;
-  for (int i = 0; i < 100; ++i) {
+  for (auto i = wait / 100ms; i >= 0; --i) {
     lines.clear();
     std::string text = read_file(r.opened_log);
     std::size_t start = 0, end;
@@ -267,10 +267,19 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
   ASSERT_TRUE(click_link(d, "https://app.service.invalid/sub"));
   ASSERT_TRUE(click_link(d, "https://elsewhere.invalid/blank", "_blank"));
   ASSERT_TRUE(click_link(d, "https://elsewhere.invalid/opened", "", true));
-  auto seen = opened(*r, 4);
+  // Ctrl held on a plain link: the page script hands it to the window's rule.
+  ASSERT_TRUE(d.execute(R"JS(
+    const a = document.createElement('a');
+    a.href = 'https://elsewhere.invalid/ctrl';
+    document.body.appendChild(a);
+    a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ctrlKey: true }));
+    return true;
+  )JS"));
+  auto seen = opened(*r, 5);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"https://app.service.invalid/sub", "https://elsewhere.invalid/blank",
-                                            "https://elsewhere.invalid/opened", "https://elsewhere.invalid/plain?q=1"}));
+                                            "https://elsewhere.invalid/ctrl", "https://elsewhere.invalid/opened",
+                                            "https://elsewhere.invalid/plain?q=1"}));
   EXPECT_EQ(current_url(d), local_host + "/links");
   EXPECT_EQ(d.handles().size(), views);  // no new window
 
@@ -279,7 +288,7 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
   EXPECT_TRUE(wait_for_title(d, "next")) << current_url(d);
   ASSERT_TRUE(click_link(d, local_host + "/links", "", true));
   EXPECT_TRUE(wait_for_title(d, "links")) << current_url(d);
-  EXPECT_EQ(opened(*r, 5).size(), 4u);
+  EXPECT_EQ(opened(*r, 6, 1s).size(), 5u);
   EXPECT_EQ(d.handles().size(), views);
 }
 
