@@ -159,29 +159,39 @@ TEST(PetWindowTest, ClicksOutsideTheReportedRegionsGoThroughThePet) {
   // One region: 20..60 in CSS px, 28 px more on every side at scale 1.
   ASSERT_EQ(s.invoke("set_pet_hit_regions", {{"rects", Json::array({{{"x", 20}, {"y", 20}, {"width", 40}, {"height", 40}}})}}),
             ok(nullptr));
-  auto presses = [&] { return *s.driver->execute("return window.__presses;"); };
+  // The page's presses, waiting up to 3 s for `count` of them.
+  auto presses = [&](std::size_t count) {
+    Json got;
+    for (int i = 0; i < 30; ++i) {
+      got = *s.driver->execute("return window.__presses;");
+      if (got.size() >= count) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    return got;
+  };
+  auto click = [&](int x, int y, bool through) {
+    move_pointer(pet->x + x, pet->y + y);
+    EXPECT_TRUE(wait_for_click_through(pet->id, through, 3s)) << x << "," << y;
+    click_at(pet->x + x, pet->y + y);
+  };
 
   // A transparent part of the pet: the window below gets the click.
-  move_pointer(pet->x + 300, pet->y + 120);
-  std::this_thread::sleep_for(300ms);
-  click_at(pet->x + 300, pet->y + 120);
+  click(300, 120, true);
   EXPECT_EQ(under.presses(3s), 1);
-  EXPECT_EQ(presses(), Json::array());
+  EXPECT_EQ(presses(0), Json::array());
 
   // Inside the region (87 is the last pixel in): the pet's page gets it.
-  move_pointer(pet->x + 87, pet->y + 87);
-  std::this_thread::sleep_for(300ms);
-  click_at(pet->x + 87, pet->y + 87);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(presses(), Json::array({Json::array({87, 87})}));
+  click(87, 87, false);
+  EXPECT_EQ(presses(1), Json::array({Json::array({87, 87})}));
   EXPECT_EQ(under.presses(0ms), 0);
 
-  // Just past the region's right edge the pointer goes through again.
-  move_pointer(pet->x + 88, pet->y + 40);
-  std::this_thread::sleep_for(300ms);
-  click_at(pet->x + 88, pet->y + 40);
+  // Just past the region's right edge the pointer goes through again (the
+  // window below active, so the window manager's click-to-focus takes no part).
+  under.activate();
+  ASSERT_TRUE(wait_for_active(under.id(), 5s));
+  click(88, 40, true);
   EXPECT_EQ(under.presses(3s), 1);
-  EXPECT_EQ(presses().size(), 1u);
+  EXPECT_EQ(presses(1).size(), 1u);
 }
 
 TEST(PetWindowTest, TheChatOpensBesideThePetAndThePagesHearOfIt) {

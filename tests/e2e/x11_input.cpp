@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 #include <thread>
 
@@ -46,6 +47,20 @@ bool wait_for_active(unsigned long id, std::chrono::milliseconds timeout) {
     if (active_window() == id) return true;
     std::this_thread::sleep_for(50ms);
   }
+  return false;
+}
+
+bool wait_for_click_through(unsigned long id, bool expected, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  do {
+    Connection c;
+    if (!c.d) return false;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(c.d, id, ShapeInput, &count, &ordering);
+    if (rects) XFree(rects);
+    if ((count == 0) == expected) return true;
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < until);
   return false;
 }
 

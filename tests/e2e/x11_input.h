@@ -15,6 +15,10 @@ namespace e2e {
 unsigned long active_window();
 bool wait_for_active(unsigned long id, std::chrono::milliseconds timeout);
 
+// Whether the window's input shape is empty (the pointer passes through),
+// waiting up to `timeout` for it to be `expected`.
+bool wait_for_click_through(unsigned long id, bool expected, std::chrono::milliseconds timeout);
+
 // Synthetic pointer input (XTest), in root coordinates.
 void move_pointer(int x, int y);
 void click_at(int x, int y);

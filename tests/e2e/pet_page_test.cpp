@@ -1,0 +1,204 @@
+// The pet page in the real program's pet window: what it tells the native
+// side, and a drag with real pointer input.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <thread>
+
+#include "program.h"
+#include "support/https_server.h"
+#include "webdriver.h"
+#include "x11_input.h"
+#include "x11_windows.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* PET_TITLE = "Veltrix Assistant";
+constexpr const char* CHAT_TITLE = "问 Veltrix";
+
+// Records the name and the outcome of every command the page sends, at the
+// channel under the shell object.
+constexpr const char* RECORD_COMMANDS = R"JS(
+  const channel = window.webkit.messageHandlers.__app_shell;
+  const post = channel.postMessage.bind(channel);
+  window.__sent = [];
+  channel.postMessage = (message) => {
+    const entry = { name: JSON.parse(message).name, ok: null };
+    window.__sent.push(entry);
+    const reply = post(message);
+    reply.then(() => { entry.ok = true; }, (error) => { entry.ok = String(error); });
+    return reply;
+  };
+  return true;
+)JS";
+
+bool mapped(const XWindow& w) { return w.mapped; }
+
+constexpr const char* BACKEND_KEY = "sb_publishable_test0123456789abcdefghijklmnopq";
+
+testsupport::Reply json_reply(std::string body) {
+  testsupport::Reply r;
+  r.body = std::move(body);
+  return r;
+}
+
+// The service's answer: one case in the given status.
+std::string one_case(const std::string& status) {
+  return R"({"cases":[{"receiptNumber":"IOE1000000001","currentStatus":")" + status +
+         R"(","lastChangedAt":"2026-12-01","isTerminal":false,"nickname":"n"}],)"
+         R"("caseCount":1,"limit":1000,"offset":0,"hasMore":false})";
+}
+
+// Presses the first button at `from`, moves in steps to `to` and releases it there.
+void drag(std::pair<int, int> from, std::pair<int, int> to) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  XTestFakeMotionEvent(d, -1, from.first, from.second, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(300ms);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XSync(d, False);
+  constexpr int STEPS = 10;
+  for (int i = 1; i <= STEPS; ++i) {
+    std::this_thread::sleep_for(30ms);
+    XTestFakeMotionEvent(d, -1, from.first + (to.first - from.first) * i / STEPS,
+                         from.second + (to.second - from.second) * i / STEPS, CurrentTime);
+    XSync(d, False);
+  }
+  std::this_thread::sleep_for(100ms);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+struct PetPage {
+  std::unique_ptr<Program> program;
+  std::unique_ptr<WebDriver> driver;
+
+  explicit PetPage(std::vector<std::pair<std::string, std::string>> env = {}) {
+    int port = free_port();
+    env.emplace_back("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port));
+    program = std::make_unique<Program>(ProgramOptions{{"--automation"}, std::move(env)});
+    auto attached = WebDriver::attach(port, "veltrix-desktop");
+    if (!attached) return;
+    driver = std::move(*attached);
+    auto pet = driver->window_with_label("pet");
+    if (!pet || !driver->switch_to(*pet)) driver.reset();
+  }
+
+  Json run(const std::string& script) {
+    auto r = driver->execute(script);
+    return r ? *r : Json(r.error());
+  }
+
+  // Waits until the script returns true.
+  bool until(const std::string& script, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (run(script) == true) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+};
+
+TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
+  PetPage p;
+  ASSERT_TRUE(p.driver) << p.program->stderr_text();
+  ASSERT_TRUE(p.until("return !!document.querySelector('.pet-button');", 15s)) << p.program->stderr_text();
+  ASSERT_EQ(p.run(RECORD_COMMANDS), true);
+  ASSERT_EQ(p.driver->invoke("show_pet", Json::object()), (Json{{"ok", nullptr}}));
+  auto pet = wait_for_window(p.program->pid(), PET_TITLE, mapped, 10s);
+  ASSERT_TRUE(pet);
+
+  // A heartbeat within its 10 s period, accepted by the native side.
+  EXPECT_TRUE(p.until("return window.__sent.some((c) => c.name === 'pet_heartbeat' && c.ok === true);", 12s))
+      << p.run("return window.__sent;");
+
+  // A new scale resizes the window upward from its bottom edge and reports the regions again.
+  ASSERT_TRUE(p.run("window.dispatchEvent(new CustomEvent('veltrix:pet-preferences',"
+                    " { detail: { petId: 'zodod', scale: 1.2 } })); return true;") == true);
+  EXPECT_TRUE(p.until("return window.__sent.some((c) => c.name === 'set_pet_hit_regions' && c.ok === true);", 5s))
+      << p.run("return window.__sent;");
+  auto taller = wait_for_window(p.program->pid(), PET_TITLE, [](const XWindow& w) { return w.height == 191; }, 5s);
+  ASSERT_TRUE(taller) << p.program->stderr_text();
+  EXPECT_EQ(taller->width, 360);
+  EXPECT_EQ(taller->y + taller->height, pet->y + pet->height);
+
+  // The native side has the pet's box: a click on the window's empty corner
+  // goes through to the window below, one on the pet reaches the page.
+  ClickTarget under(taller->x - 100, taller->y - 100, 700, 500, "Under");
+  ASSERT_EQ(p.run("window.__presses = 0; document.addEventListener('pointerdown', () => window.__presses++); return true;"),
+            true);
+  auto box = p.run("const r = document.querySelector('.pet-button').getBoundingClientRect();"
+                   " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];");
+  ASSERT_TRUE(box.is_array()) << box;
+  int cx = taller->x + box[0].get<int>(), cy = taller->y + box[1].get<int>();
+  move_pointer(taller->x + 4, taller->y + 4);
+  std::this_thread::sleep_for(300ms);
+  click_at(taller->x + 4, taller->y + 4);
+  EXPECT_EQ(under.presses(3s), 1);
+  EXPECT_EQ(p.run("return window.__presses;"), 0);
+
+  // A drag on the pet moves the window by the drag distance and opens no chat.
+  drag({cx, cy}, {cx + 60, cy + 40});
+  auto moved = wait_for_window(
+      p.program->pid(), PET_TITLE,
+      [](const XWindow& w) { return w.mapped && w.height == 191 && w.x != 0; }, 5s);
+  ASSERT_TRUE(moved);
+  auto at = [&] { return std::pair(moved->x, moved->y); };
+  for (int i = 0; i < 50 && at() != std::pair(taller->x + 60, taller->y + 40); ++i) {
+    std::this_thread::sleep_for(100ms);
+    moved = windows_of(p.program->pid(), PET_TITLE).at(0);
+  }
+  EXPECT_EQ(at(), std::pair(taller->x + 60, taller->y + 40));
+  EXPECT_EQ(p.run("return window.__presses;"), 1);
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(p.run("return window.__sent.filter((c) => c.name === 'show_assistant_chat').length;"), 0);
+  auto chat = windows_of(p.program->pid(), CHAT_TITLE);
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_FALSE(chat[0].mapped);
+}
+
+TEST(PetPageTest, ASyncThatFindsAChangedCaseShowsTheNoticeAndTheBadge) {
+  testsupport::HttpsServer server;
+  server.on("POST", "/auth/v1/token",
+            json_reply(R"({"access_token":"access-1","refresh_token":"refresh-1","expires_in":3600,)"
+                       R"("user":{"id":"u-1","email":"li@example.com","user_metadata":{"full_name":"Li"}}})"));
+  server.on("GET", "/api/desktop/v1/cases", json_reply(one_case("Case Was Received")));
+  PetPage p({{"VELTRIX_TEST_SERVICE_ORIGIN", server.origin()},
+             {"VELTRIX_TEST_BACKEND_ORIGIN", server.origin()},
+             {"VELTRIX_TEST_BACKEND_KEY", BACKEND_KEY},
+             {"VELTRIX_TEST_EXTRA_CA_FILE", server.ca_file()}});
+  ASSERT_TRUE(p.driver) << p.program->stderr_text();
+  ASSERT_TRUE(p.until("return document.querySelector('.desktop-shell')?.dataset.mode === 'demo';", 15s))
+      << p.run("return document.body.innerHTML;");
+  const std::string snapshot = "return JSON.parse(localStorage.getItem('veltrix.desktop.syncSnapshot.v1'))";
+
+  // Signing in starts a sync, which only records the first snapshot.
+  auto signed_in = p.driver->invoke("sign_in_with_password", {{"email", "li@example.com"}, {"password", "pw"}});
+  ASSERT_TRUE(signed_in.contains("ok")) << signed_in;
+  ASSERT_TRUE(p.until(snapshot + "?.cases.length === 1;", 10s)) << p.program->stderr_text();
+  EXPECT_TRUE(p.until("return document.querySelector('.desktop-shell').dataset.mode === 'live';", 5s));
+  EXPECT_EQ(p.run("return document.querySelectorAll('.transient-notice, .unread-pill').length;"), 0);
+  auto first = p.run(snapshot + ".cases[0].fingerprint;");
+
+  // The case moves on; the next sync (started by the next sign-in event) finds it.
+  server.on("GET", "/api/desktop/v1/cases", json_reply(one_case("Case Was Approved")));
+  signed_in = p.driver->invoke("sign_in_with_password", {{"email", "li@example.com"}, {"password", "pw"}});
+  ASSERT_TRUE(signed_in.contains("ok")) << signed_in;
+  ASSERT_TRUE(p.until("return !!document.querySelector('.transient-notice');", 10s)) << p.program->stderr_text();
+  EXPECT_EQ(p.run("return document.querySelector('.transient-notice').textContent;"), "1 个案件状态更新");
+  EXPECT_EQ(p.run("return document.querySelector('.unread-pill').textContent;"), "1");
+  EXPECT_EQ(p.run("return document.querySelector('.unread-pill').getAttribute('aria-label');"), "在 Veltrix 中查看 1 条提醒");
+  EXPECT_EQ(p.run("return document.querySelector('.presence-dot').className;"), "presence-dot presence-dot--changed");
+  EXPECT_NE(p.run(snapshot + ".cases[0].fingerprint;"), first);
+}
+
+}  // namespace
+}  // namespace e2e
