@@ -139,6 +139,20 @@ void pet_heartbeat() { LAST_PET_HEARTBEAT.exchange(platform::clock::unix_now_sec
 
 std::span<const CommandSpec> command_table() { return TABLE; }
 
+namespace {
+
+// A throw escaping a body rejects the call; the text names no detail of it.
+template <class Run>
+void run_guarded(const Run& run, shell::CommandCall& call) {
+  try {
+    run(call);
+  } catch (...) {
+    call.reply->reject(shell::command_failed_text(call.name));
+  }
+}
+
+}  // namespace
+
 bool dispatch_command(std::span<const CommandSpec> table, shell::CommandCall& call) {
   const CommandSpec* spec = nullptr;
   for (const auto& entry : table) {
@@ -146,9 +160,9 @@ bool dispatch_command(std::span<const CommandSpec> table, shell::CommandCall& ca
   }
   if (!spec) return false;
   if (spec->mode == CommandMode::AtOnce) {
-    spec->run(call);
+    run_guarded(spec->run, call);
   } else {
-    platform::async::spawn([run = spec->run, call]() mutable { run(call); });
+    platform::async::spawn([run = spec->run, call]() mutable { run_guarded(run, call); });
   }
   return true;
 }

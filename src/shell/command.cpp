@@ -36,4 +36,6 @@ std::string invalid_args_text(std::string_view command, std::string_view key, st
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(message);
 }
 
+std::string command_failed_text(std::string_view command) { return "command " + std::string(command) + " failed"; }
+
 }  // namespace shell

@@ -52,6 +52,7 @@ using CommandHandler = std::function<bool(CommandCall&)>;
 std::string command_not_found_text(std::string_view name);
 std::string missing_key_text(std::string_view command, std::string_view key);
 std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view message);
+std::string command_failed_text(std::string_view command);
 
 // Reads the argument `key` of a call's arguments as a T.
 template <class T>

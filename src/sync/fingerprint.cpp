@@ -4,28 +4,19 @@
 
 #include "platform/clock/clock.h"
 #include "platform/crypto/crypto.h"
+#include "platform/json/value.h"
 
 namespace veltrix {
 namespace {
 
-// The fingerprinted fields under their hashed names, in byte order of the names.
-struct StatusFields {
-  std::optional<std::string> current_status;
-  std::optional<std::string> current_status_zh;
-  std::optional<bool> is_terminal;
-  std::optional<std::string> last_changed_at;
-  std::optional<std::string> status_code;
-
-  static constexpr std::string_view json_name = "StatusFields";
-  static constexpr auto json_fields() {
-    using platform::json::field;
-    return std::tuple{field("current_status", &StatusFields::current_status),
-                      field("current_status_zh", &StatusFields::current_status_zh),
-                      field("is_terminal", &StatusFields::is_terminal),
-                      field("last_changed_at", &StatusFields::last_changed_at),
-                      field("status_code", &StatusFields::status_code)};
+void append_member(std::string& out, std::string_view key, const std::optional<std::string>& value) {
+  out += key;
+  if (value) {
+    platform::json::append_quoted(out, *value);
+  } else {
+    out += "null";
   }
-};
+}
 
 constexpr std::size_t FULL_PAGE = 1000;
 
@@ -41,9 +32,18 @@ std::string case_key(std::string_view receipt_number) {
   return sha256_hex(text);
 }
 
+// The five fields under their hashed names, in byte order of the names.
 std::string status_fingerprint_text(const DesktopCase& c) {
-  return platform::json::write(
-      StatusFields{c.current_status, c.current_status_zh, c.is_terminal, c.last_changed_at, c.status_code});
+  std::string out;
+  out.reserve(160);
+  append_member(out, "{\"current_status\":", c.current_status);
+  append_member(out, ",\"current_status_zh\":", c.current_status_zh);
+  out += ",\"is_terminal\":";
+  out += !c.is_terminal ? "null" : *c.is_terminal ? "true" : "false";
+  append_member(out, ",\"last_changed_at\":", c.last_changed_at);
+  append_member(out, ",\"status_code\":", c.status_code);
+  out += '}';
+  return out;
 }
 
 CaseFingerprint fingerprint_case(const DesktopCase& c) {

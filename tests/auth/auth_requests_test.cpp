@@ -94,6 +94,9 @@ TEST_F(AuthRequests, ClientThatCannotBeBuilt) {
   EXPECT_GT(c.error().size(), std::string("无法初始化安全连接：").size());
 }
 
+// n arrays, one inside the other.
+std::string nested(std::size_t n) { return std::string(n, '[') + std::string(n, ']'); }
+
 TEST(ReadAuthResponse, Table) {
   const std::string unreadable = "Veltrix 登录服务返回了无法识别的数据。";
   const std::string wrong(WRONG_PASSWORD_TEXT);
@@ -132,16 +135,30 @@ TEST(ReadAuthResponse, Table) {
       {503, "<html>unavailable</html>", "Veltrix 登录失败（HTTP 503）。"},
       {502, R"({"code":502})", "Veltrix 登录失败（HTTP 502）。"},
       {302, "", "Veltrix 登录失败（HTTP 302）。"},
+      // inside what the record skips only well-formedness counts
+      {200, R"({"access_token":"a","refresh_token":"r","weak_password":{"k":1,"k":2},"user":)" + user + "}", ""},
+      {200, R"({"access_token":"a","refresh_token":"r","weak_password":{"k":tru},"user":)" + user + "}",
+       unreadable},
+      {500, R"({"msg":"m","code":1,"code":2})", "m"},
+      // nesting beyond the one bound, in a member kept as any value
+      {200, R"({"access_token":"a","refresh_token":"r","user":{"id":"u1","user_metadata":)" + nested(100'000) + "}}",
+       unreadable},
+      {200, R"({"access_token":"a","refresh_token":"r","user":{"id":"u1","user_metadata":)" +
+                nested(platform::json::MAX_DEPTH - 2) + "}}",
+       ""},
+      {200, R"({"access_token":"a","refresh_token":"r","user":{"id":"u1","user_metadata":)" +
+                nested(platform::json::MAX_DEPTH - 1) + "}}",
+       unreadable},
   };
   for (const Case& k : cases) {
     auto r = read_auth_response({k.status, k.body});
     if (k.text.empty() && k.status < 300) {
-      ASSERT_TRUE(r) << k.status << " " << k.body << " " << r.error();
+      ASSERT_TRUE(r) << k.status << " " << k.body.substr(0, 200) << " " << r.error();
       EXPECT_EQ(r->access_token, "a");
       EXPECT_EQ(r->user.id, "u1");
     } else {
-      ASSERT_FALSE(r) << k.status << " " << k.body;
-      EXPECT_EQ(r.error(), k.text) << k.status << " " << k.body;
+      ASSERT_FALSE(r) << k.status << " " << k.body.substr(0, 200);
+      EXPECT_EQ(r.error(), k.text) << k.status << " " << k.body.substr(0, 200);
     }
   }
 }

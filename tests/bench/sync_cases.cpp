@@ -1,12 +1,18 @@
 // The native work of one sync_cases call on a full page: parsing a
-// 1,000-case reply, 2,000 digests and the sort by key.
+// 1,000-case reply, 2,000 digests and the sort by key; beside it, the
+// anchors: a simdjson parse of the same reply and one SHA-256 pass over the
+// bytes that the digests cover.
 
 #include <benchmark/benchmark.h>
+
+#include <simdjson.h>
 
 #include <string>
 
 #include "platform/json/record.h"
+#include "platform/crypto/crypto.h"
 #include "sync/case_summary.h"
+#include "sync/fingerprint.h"
 
 namespace {
 
@@ -48,5 +54,37 @@ void BM_SummarizeOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SummarizeOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_AnchorSimdjsonParse(benchmark::State& state) {
+  const std::string body = thousand_case_reply();
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(body).get(root) != simdjson::SUCCESS) {
+      state.SkipWithError("simdjson refused the reply");
+      break;
+    }
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_AnchorSimdjsonParse)->Unit(benchmark::kMicrosecond);
+
+// Every byte that the 2,000 digests read, hashed in one pass.
+void BM_AnchorSha256Pass(benchmark::State& state) {
+  const auto reply = platform::json::read<veltrix::DesktopCasesResponse>(thousand_case_reply());
+  std::string covered;
+  for (const veltrix::DesktopCase& c : reply->cases) {
+    covered += veltrix::CASE_KEY_PREFIX;
+    covered += c.receipt_number;
+    covered += veltrix::status_fingerprint_text(c);
+  }
+  for (auto _ : state) {
+    std::string digest = platform::crypto::sha256_hex(covered);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * covered.size()));
+}
+BENCHMARK(BM_AnchorSha256Pass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -167,8 +170,34 @@ void gated_task_body(shell::CommandCall& call) {
   }
 }
 
+void throwing_body(shell::CommandCall&) { throw std::runtime_error("private detail of the failure"); }
+void allocation_failure_body(shell::CommandCall&) { throw std::bad_alloc(); }
+void throwing_non_exception_body(shell::CommandCall&) { throw 42; }
+
 constexpr CommandSpec TEST_TABLE[] = {{"now", CommandMode::AtOnce, at_once_body},
-                                      {"later", CommandMode::Task, gated_task_body}};
+                                      {"later", CommandMode::Task, gated_task_body},
+                                      {"throws_now", CommandMode::AtOnce, throwing_body},
+                                      {"throws_later", CommandMode::Task, throwing_body},
+                                      {"no_memory_later", CommandMode::Task, allocation_failure_body},
+                                      {"throws_int_now", CommandMode::AtOnce, throwing_non_exception_body}};
+
+// A throw escaping a body rejects its call with a plain text; the process goes on.
+TEST(CommandDispatchTest, AThrowingBodyRejectsTheCall) {
+  auto [app, backend] = testsupport::fake_app();
+  for (const char* name : {"throws_now", "throws_later", "no_memory_later", "throws_int_now"}) {
+    SCOPED_TRACE(name);
+    auto answer = std::make_shared<Answer>();
+    auto call = command_call(name, Value::object(), app, answer);
+    ASSERT_TRUE(dispatch_command(TEST_TABLE, call));
+    auto got = answer->wait();
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "command " + std::string(name) + " failed");
+  }
+  auto after = std::make_shared<Answer>();
+  auto call = command_call("now", Value::object(), app, after);
+  ASSERT_TRUE(dispatch_command(TEST_TABLE, call));
+  EXPECT_TRUE(after->wait());
+}
 
 TEST(CommandDispatchTest, ATaskDoesNotHoldUpTheCaller) {
   auto [app, backend] = testsupport::fake_app();

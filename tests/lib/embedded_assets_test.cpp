@@ -47,6 +47,35 @@ TEST(EmbeddedAssetsTest, EveryBuiltFileIsServedByItsPathAsBuilt) {
   EXPECT_EQ(c.assets.entries.size(), files);
 }
 
+// The keys that native code and the pages name, whatever else the build emits.
+TEST(EmbeddedAssetsTest, HoldsTheFixedKeys) {
+  auto c = generated_context();
+  std::set<std::string> keys;
+  for (const auto& entry : c.assets.entries) keys.insert(std::string(entry.key));
+  const char* fixed[] = {"/index.html",           "/assistant-chat.html",   "/pet/pet.json",
+                         "/brand/veltrix-mark.png", "/pet/zodod.webp",        "/pet/direv.webp",
+                         "/pet/dorur.webp",       "/pet/zevevor.webp",      "/pet/previews/zodod.webp",
+                         "/pet/previews/direv.webp", "/pet/previews/dorur.webp", "/pet/previews/zevevor.webp"};
+  for (const char* key : fixed) EXPECT_TRUE(keys.contains(key)) << key;
+}
+
+// Exactly one hash per script of the table, each of the bytes it serves.
+TEST(EmbeddedAssetsTest, OneScriptHashPerEmbeddedScript) {
+  auto c = generated_context();
+  std::set<std::string> expected;
+  std::size_t scripts = 0;
+  for (const auto& entry : c.assets.entries) {
+    if (!std::string_view(entry.key).ends_with(".js")) continue;
+    ++scripts;
+    auto r = shell::serve_local(c, entry.key, "n0nce");
+    ASSERT_EQ(r.status, 200) << entry.key;
+    expected.insert("'sha256-" + platform::crypto::sha256_base64(r.body) + "'");
+  }
+  EXPECT_GE(scripts, 1u);
+  EXPECT_EQ(c.assets.script_hashes.size(), scripts);
+  EXPECT_EQ(std::set<std::string>(c.assets.script_hashes.begin(), c.assets.script_hashes.end()), expected);
+}
+
 TEST(EmbeddedAssetsTest, LookupIgnoresTheQueryAndKeepsLetterCase) {
   auto c = generated_context();
   const std::string sprite = file_bytes(PAGES / "pet" / "zodod.webp");

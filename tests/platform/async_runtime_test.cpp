@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/async/runtime.h"
@@ -40,6 +41,31 @@ TEST(AsyncRuntime, TasksRunOnWorkersAndSeveralRunAtOnce) {
   EXPECT_TRUE(all_met);
   EXPECT_EQ(threads.size(), static_cast<std::size_t>(kTasks));
   EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+}
+
+// Tasks that block (as network waits do) never queue behind each other,
+// even on a machine of two cores.
+TEST(AsyncRuntime, BlockingTasksDoNotWaitForEachOtherOnTwoCores) {
+  asio::thread_pool pool(platform::async::worker_count(2));
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8; ++i) asio::post(pool, [] { std::this_thread::sleep_for(1s); });
+  pool.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1700ms);
+  EXPECT_GE(platform::async::worker_count(2), 8u);
+}
+
+TEST(AsyncRuntime, ATaskThatThrowsLeavesTheProcessRunning) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool after = false;
+  platform::async::spawn([] { throw std::runtime_error("escapes the task"); });
+  platform::async::spawn([&] {
+    std::lock_guard lock(mutex);
+    after = true;
+    changed.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return after; }));
 }
 
 TEST(AsyncRuntime, IsOnePoolForTheProcess) {

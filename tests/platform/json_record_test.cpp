@@ -72,9 +72,17 @@ TEST(JsonRecord, AcceptanceTable) {
       {R"({"name":"a","count":1,"flag":false,"note":null,"inner":null,"extra":null,"numbers":[]})", true},
       // the largest u64
       {R"({"name":"a","count":18446744073709551615,"flag":false,"numbers":[]})", true},
-      // a duplicated key, known or not
+      // a duplicated member; a duplicated unknown key is skipped like any
       {R"({"name":"a","name":"b","count":1,"flag":false,"numbers":[]})", false},
-      {R"({"x":1,"x":2,"name":"a","count":1,"flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":1,"flag":false,"numbers":[],"inner":{"fullName":"x","fullName":"y"}})", false},
+      {R"({"x":1,"x":2,"name":"a","count":1,"flag":false,"numbers":[]})", true},
+      {R"({"x":{"k":1,"k":2},"name":"a","count":1,"flag":false,"numbers":[]})", true},
+      // a skipped value must still be well-formed
+      {R"({"x":tru,"name":"a","count":1,"flag":false,"numbers":[]})", false},
+      {R"({"x":[1,],"name":"a","count":1,"flag":false,"numbers":[]})", false},
+      {R"({"x":{"k" 1},"name":"a","count":1,"flag":false,"numbers":[]})", false},
+      {R"({"x":"\q","name":"a","count":1,"flag":false,"numbers":[]})", false},
+      {"{\"x\":\"\xff\",\"name\":\"a\",\"count\":1,\"flag\":false,\"numbers\":[]}", false},
       // missing required key, null for a required value
       {R"({"name":"a","flag":false,"numbers":[]})", false},
       {R"({"name":null,"count":1,"flag":false,"numbers":[]})", false},
@@ -130,6 +138,32 @@ TEST(JsonRecord, KeepsAnyValueAsRead) {
   auto s = json::read<Sample>(R"({"name":"a","count":1,"flag":false,"numbers":[],"extra":{"b":1,"a":[true,null]}})");
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(json::dump(*s->extra), R"({"b":1,"a":[true,null]})");
+}
+
+// One bound for every document, however the depth is reached.
+TEST(JsonRecord, DepthBound) {
+  auto nested = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+  auto with_extra = [](const std::string& extra) {
+    return R"({"name":"a","count":1,"flag":false,"numbers":[],"extra":)" + extra + "}";
+  };
+  auto with_skipped = [](const std::string& skipped) {
+    return R"({"name":"a","count":1,"flag":false,"numbers":[],"skipped":)" + skipped + "}";
+  };
+  const std::size_t bound = json::MAX_DEPTH;
+  EXPECT_GE(bound, 512u);
+  EXPECT_TRUE(json::parse(nested(bound)));
+  EXPECT_FALSE(json::parse(nested(bound + 1)));
+  EXPECT_FALSE(json::parse(nested(100'000)));
+  auto at_bound = json::read<Sample>(with_extra(nested(bound - 1)));
+  ASSERT_TRUE(at_bound) << at_bound.error();
+  EXPECT_EQ(json::dump(*at_bound->extra), nested(bound - 1));
+  auto copy = *at_bound;  // copies and destroys the deepest value there can be
+  EXPECT_EQ(copy.extra, at_bound->extra);
+  EXPECT_TRUE(json::read<Sample>(with_skipped(nested(bound - 1))));
+  for (const std::string& text : {with_extra(nested(bound)), with_skipped(nested(bound)),
+                                  with_extra(nested(100'000)), with_skipped(nested(100'000))}) {
+    EXPECT_FALSE(json::read<Sample>(text));
+  }
 }
 
 TEST(JsonRecord, WritesCompactInDeclaredOrderWithNulls) {

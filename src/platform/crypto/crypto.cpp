@@ -14,10 +14,29 @@ namespace {
 
 using Digest = std::array<unsigned char, 32>;
 
+// Fetched once: a fetch per digest costs more than hashing a short text.
+const EVP_MD* sha256_algorithm() {
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return algorithm;
+}
+
+// One context per thread, reset for each digest.
+EVP_MD_CTX* thread_context() {
+  struct Owned {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Owned() { EVP_MD_CTX_free(ctx); }
+  };
+  thread_local Owned owned;
+  return owned.ctx;
+}
+
 Digest sha256(std::string_view bytes) {
   Digest digest{};
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+  const EVP_MD* algorithm = sha256_algorithm();
+  EVP_MD_CTX* ctx = thread_context();
+  if (algorithm == nullptr || ctx == nullptr || EVP_DigestInit_ex2(ctx, algorithm, nullptr) != 1 ||
+      EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1 || EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1 ||
       length != digest.size()) {
     // Only a broken libcrypto gets here; a wrong digest must never be returned.
     std::fputs("SHA-256 is not available\n", stderr);
@@ -46,11 +65,10 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 std::string sha256_hex(std::string_view bytes) {
   const Digest digest = sha256(bytes);
-  std::string text;
-  text.reserve(digest.size() * 2);
-  for (unsigned char b : digest) {
-    text.push_back(hex_digits[b >> 4]);
-    text.push_back(hex_digits[b & 0x0f]);
+  std::string text(digest.size() * 2, '\0');
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    text[2 * i] = hex_digits[digest[i] >> 4];
+    text[2 * i + 1] = hex_digits[digest[i] & 0x0f];
   }
   return text;
 }

@@ -1,96 +1,82 @@
 #include "platform/json/value.h"
 
-#include <vector>
-
 namespace platform::json {
 namespace {
 
-// Builds the value from parser events, refusing duplicated keys.
-class StrictBuilder : public nlohmann::json_sax<Value> {
- public:
-  explicit StrictBuilder(Value& root) : root_(root) {}
-
-  bool null() override { return put(Value(nullptr)); }
-  bool boolean(bool v) override { return put(Value(v)); }
-  bool number_integer(number_integer_t v) override { return put(Value(v)); }
-  bool number_unsigned(number_unsigned_t v) override { return put(Value(v)); }
-  bool number_float(number_float_t v, const string_t&) override { return put(Value(v)); }
-  bool string(string_t& v) override { return put(Value(std::move(v))); }
-  bool binary(binary_t&) override { return false; }
-
-  bool start_object(std::size_t) override { return open(Value::object()); }
-  bool key(string_t& k) override {
-    Value& object = *stack_.back();
-    if (object.contains(k)) {
-      error_ = "duplicate field `" + k + "`";
-      return false;
-    }
-    key_ = std::move(k);
-    return true;
+// Recursion is bounded: a parsed document nests at most MAX_DEPTH deep.
+bool build(const Node& node, Value& out, std::string& error) {
+  switch (node.kind()) {
+    case Kind::null: out = nullptr; return true;
+    case Kind::boolean: out = node.boolean(); return true;
+    case Kind::string: out = std::string(node.string()); return true;
+    case Kind::number_unsigned: out = node.number_unsigned(); return true;
+    case Kind::number_integer: out = node.number_integer(); return true;
+    case Kind::number_float: out = node.number_float(); return true;
+    case Kind::array:
+      out = Value::array();
+      return node.each_element([&](const Node& element) {
+        out.push_back(Value());
+        return build(element, out.back(), error);
+      });
+    case Kind::object:
+      out = Value::object();
+      return node.each_member([&](std::string_view key, const Node& member) {
+        const std::string name(key);
+        if (out.contains(name)) {
+          error = "duplicate field `" + name + "`";
+          return false;
+        }
+        return build(member, out[name], error);
+      });
   }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(Value::array()); }
-  bool end_array() override { return close(); }
+  return false;
+}
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    error_ = e.what();
-    return false;
-  }
-
-  const std::string& error() const { return error_; }
-
- private:
-  Value* place(Value v) {
-    if (stack_.empty()) {
-      root_ = std::move(v);
-      return &root_;
-    }
-    Value& parent = *stack_.back();
-    if (parent.is_array()) {
-      parent.push_back(std::move(v));
-      return &parent.back();
-    }
-    Value& slot = parent[key_];
-    slot = std::move(v);
-    return &slot;
-  }
-  bool put(Value v) {
-    place(std::move(v));
-    return true;
-  }
-  bool open(Value v) {
-    stack_.push_back(place(std::move(v)));
-    return true;
-  }
-  bool close() {
-    stack_.pop_back();
-    return true;
-  }
-
-  Value& root_;
-  std::vector<Value*> stack_;
-  std::string key_;
-  std::string error_;
-};
+constexpr char hex_digits[] = "0123456789abcdef";
 
 }  // namespace
 
+Outcome<Value> value_of(const Node& node) {
+  Value out;
+  std::string error;
+  if (!build(node, out, error)) return fail(error.empty() ? std::string("invalid JSON") : error);
+  return out;
+}
+
 Outcome<Value> parse(std::string_view text) {
-  // The parser would skip a byte-order mark; only white space may surround the value.
-  if (text.starts_with("\xEF\xBB\xBF")) return fail("expected value at line 1 column 1");
-  Value root;
-  StrictBuilder builder(root);
-  // strict = true: only white space may follow the value.
-  const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                            nlohmann::json::input_format_t::json, true);
-  if (!ok) {
-    return fail(builder.error().empty() ? std::string("invalid JSON") : builder.error());
-  }
-  return root;
+  auto node = parse_document(text);
+  if (!node) return fail(node.error());
+  return value_of(*node);
 }
 
 std::string dump(const Value& value) {
   return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+void append_quoted(std::string& out, std::string_view text) {
+  out.push_back('"');
+  std::size_t run = 0;  // start of the characters written as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default: {
+        const char escaped[] = {'\\', 'u', '0', '0', hex_digits[c >> 4], hex_digits[c & 0x0f]};
+        out.append(escaped, sizeof escaped);
+      }
+    }
+  }
+  out.append(text, run, text.size() - run);
+  out.push_back('"');
 }
 
 std::string describe(const Value& value) {
