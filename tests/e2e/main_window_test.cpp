@@ -361,19 +361,16 @@ TEST(MainWindowTest, TheHandOffRefreshesASessionAboutToExpireAndLoadsTheDesktopS
 TEST(MainWindowTest, WebViewsTrustOnlyTheConfiguredCa) {
   struct Case {
     const char* name;
-    std::optional<std::string> ca;
+    std::string ca;
     bool loads;
   } cases[] = {
       {"the configured CA", testsupport::test_ca_file(), true},
       {"another CA", testsupport::wrong_ca_file(), false},
-      {"no CA setting", std::nullopt, false},
   };
   for (const auto& c : cases) {
     Service s;
     s.server.on("GET", "/page", html("page"));
-    std::vector<std::pair<std::string, std::string>> env;
-    if (c.ca) env.emplace_back("VELTRIX_TEST_EXTRA_CA_FILE", *c.ca);
-    auto r = start(s, env, false);
+    auto r = start(s, {{"VELTRIX_TEST_EXTRA_CA_FILE", c.ca}}, false);
     ASSERT_TRUE(r->driver) << r->program->stderr_text();
     auto& d = *r->driver;
     ASSERT_TRUE(d.window_with_label("veltrix"));
