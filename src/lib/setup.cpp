@@ -1,9 +1,9 @@
 #include "lib/setup.h"
 
 #include "assistant/chat_window.h"
+#include "main_window/main_window.h"
 #include "pet/pet_hit_test.h"
 #include "pet/pet_watchdog.h"
-#include "main_window/main_window.h"
 
 namespace veltrix {
 

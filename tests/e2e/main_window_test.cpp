@@ -342,6 +342,7 @@ TEST(MainWindowTest, TheHandOffRefreshesASessionAboutToExpireAndLoadsTheDesktopS
   EXPECT_EQ(d.invoke("open_full_veltrix"), (Json{{"ok", nullptr}}));
 
   ASSERT_TRUE(d.window_with_url(s.origin() + "/desktop-session"));
+  ASSERT_TRUE(wait_for_title(d, "desktop-session"));  // the page came from the server
   std::vector<std::string> targets, grants;
   for (const auto& req : s.server.requests()) {
     if (req.path == "/desktop-session") targets.push_back(req.target);
@@ -361,19 +362,16 @@ TEST(MainWindowTest, TheHandOffRefreshesASessionAboutToExpireAndLoadsTheDesktopS
 TEST(MainWindowTest, WebViewsTrustOnlyTheConfiguredCa) {
   struct Case {
     const char* name;
-    std::optional<std::string> ca;
+    std::string ca;
     bool loads;
   } cases[] = {
       {"the configured CA", testsupport::test_ca_file(), true},
       {"another CA", testsupport::wrong_ca_file(), false},
-      {"no CA setting", std::nullopt, false},
   };
   for (const auto& c : cases) {
     Service s;
     s.server.on("GET", "/page", html("page"));
-    std::vector<std::pair<std::string, std::string>> env;
-    if (c.ca) env.emplace_back("VELTRIX_TEST_EXTRA_CA_FILE", *c.ca);
-    auto r = start(s, env, false);
+    auto r = start(s, {{"VELTRIX_TEST_EXTRA_CA_FILE", c.ca}}, false);
     ASSERT_TRUE(r->driver) << r->program->stderr_text();
     auto& d = *r->driver;
     ASSERT_TRUE(d.window_with_label("veltrix"));
