@@ -1,11 +1,21 @@
 #include "lib/setup.h"
 
+#include "lib/deep_links.h"
+#include "lib/tray_menu.h"
+#include "shell/deep_link.h"
+#include "shell/fatal.h"
+
 namespace veltrix {
 
-Outcome<void> setup_app(const shell::AppHandle&) {
+Outcome<void> setup_app(const shell::AppHandle& app) {
   // In order, as their parts of the program are built: the deep-link
   // listener and the start links, the notification-area icon and menu, the
   // main window, the chat window (hidden), the pet watchdog and hit test.
+  auto start_links = shell::deep_link_start_urls();
+  if (!start_links) shell::fatal(start_links.error());
+  app.listen(shell::DEEP_LINK_EVENT, [app](const shell::Event& event) { handle_open_url_event(app, event); });
+  if (!start_links->empty()) handle_deep_links(app, *start_links);
+  if (auto tray = build_tray(app); !tray) return tray;
   return {};
 }
 

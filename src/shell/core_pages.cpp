@@ -135,6 +135,7 @@ std::string nonce() {
 Outcome<void> Core::open() {
   main_thread_ = std::this_thread::get_id();
   if (context_.asset_protocol) return fail("the file-serving asset protocol is not supported");
+  if (auto started = start_services(true); !started) return started;
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
 
   std::string data = std::string(g_get_user_data_dir()) + "/" + context_.identity.identifier;
@@ -178,8 +179,12 @@ Outcome<void> Core::open() {
     page_scripts_.insert(page_scripts_.end(), service.page_scripts.begin(), service.page_scripts.end());
     for (const auto& [name, operation] : service.operations) operations_[name] = operation;
   }
+  return start_services(false);
+}
+
+Outcome<void> Core::start_services(bool before_display) {
   for (const auto& service : services_) {
-    if (!service.start) continue;
+    if (!service.start || service.before_display != before_display) continue;
     auto started = service.start(handle());
     if (!started) return fail("service " + service.name + ": " + started.error());
   }

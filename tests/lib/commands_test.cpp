@@ -122,7 +122,6 @@ TEST(CommandBodiesTest, CommandsOfPartsNotBuiltSaySo) {
       {"show_pet", Value::object()},
       {"hide_pet", Value::object()},
       {"set_pet_hit_regions", Value{{"rects", Value::array()}}},
-      {"start_google_sign_in", Value::object()},
       {"show_assistant_chat", Value::object()},
       {"open_veltrix", Value::object()},
       {"open_full_veltrix", Value::object()},
