@@ -2,6 +2,7 @@
 
 #include "lib/deep_links.h"
 #include "lib/tray_menu.h"
+#include "main_window/main_window.h"
 #include "shell/deep_link.h"
 #include "shell/fatal.h"
 
@@ -16,6 +17,7 @@ Outcome<void> setup_app(const shell::AppHandle& app) {
   app.listen(shell::DEEP_LINK_EVENT, [app](const shell::Event& event) { handle_open_url_event(app, event); });
   if (!start_links->empty()) handle_deep_links(app, *start_links);
   if (auto tray = build_tray(app); !tray) return tray;
+  if (auto shown = ensure_main_window(app); !shown) return shown;
   return {};
 }
 
