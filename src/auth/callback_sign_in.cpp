@@ -32,7 +32,8 @@ Outcome<AuthStatus> sign_in_from_callback(const platform::url::Url& url, const E
   auto response = send_current_user_request(*client, endpoint.backend, *access_token);
   if (!response) return fail("无法验证 Veltrix 登录会话。");
   if (response->status < 200 || response->status > 299) return fail("Google 登录会话无效，请重新登录。");
-  auto user = read_auth_user(response->body);
+  // A body that could not be read whole counts as one that is not a user.
+  auto user = response->body ? read_auth_user(*response->body) : fail(std::string());
   if (!user) return fail("Veltrix 返回了无法识别的账户信息。");
 
   const StoredSession session{std::move(*access_token), std::move(*refresh_token), expires_at, std::move(*user)};

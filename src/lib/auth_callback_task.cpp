@@ -1,7 +1,8 @@
 #include "lib/auth_callback_task.h"
 
 #include "auth/callback_sign_in.h"
-#include "lib/peer_functions.h"
+#include "main_window/main_window.h"
+#include "main_window/workspace_handoff.h"
 
 namespace veltrix {
 
@@ -15,7 +16,8 @@ void report(const shell::AppHandle& app, const std::string& text) {
 }  // namespace
 
 void auth_callback_task(shell::AppHandle app, platform::url::Url url) {
-  auth_callback_task(app, url, default_auth_endpoint(), open_web_app_signed_in);
+  auth_callback_task(app, url, default_auth_endpoint(),
+                     [](const shell::AppHandle& a) { return open_web_app_signed_in(a); });
 }
 
 void auth_callback_task(const shell::AppHandle& app, const platform::url::Url& url, const AuthEndpoint& endpoint,

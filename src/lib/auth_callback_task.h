@@ -3,13 +3,12 @@
 #include <functional>
 
 #include "auth/auth_requests.h"
+#include "main_window/link_tasks.h"
 #include "platform/outcome.h"
 #include "platform/url/url.h"
 #include "shell/app_handle.h"
 
 namespace veltrix {
-
-inline constexpr std::string_view AUTH_ERROR_EVENT = "veltrix://auth-error";
 
 // The task a callback link starts on a worker: the sign-in it carries, then
 // the hand-off to the workspace in the main window. Every failure goes to

@@ -5,7 +5,10 @@
 #include "auth/auth_status.h"
 #include "auth/sign_out.h"
 #include "lib/auth_callback_task.h"
-#include "lib/peer_functions.h"
+#include "main_window/app_links.h"
+#include "main_window/link_tasks.h"
+#include "main_window/main_window.h"
+#include "pet/wake_pet.h"
 #include "platform/async/runtime.h"
 #include "platform/json/value.h"
 

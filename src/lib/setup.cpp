@@ -1,8 +1,11 @@
 #include "lib/setup.h"
 
+#include "assistant/chat_window.h"
 #include "lib/deep_links.h"
 #include "lib/tray_menu.h"
 #include "main_window/main_window.h"
+#include "pet/pet_hit_test.h"
+#include "pet/pet_watchdog.h"
 #include "shell/deep_link.h"
 #include "shell/fatal.h"
 
@@ -18,6 +21,9 @@ Outcome<void> setup_app(const shell::AppHandle& app) {
   if (!start_links->empty()) handle_deep_links(app, *start_links);
   if (auto tray = build_tray(app); !tray) return tray;
   if (auto shown = ensure_main_window(app); !shown) return shown;
+  if (auto chat = create_assistant_chat_window(app); !chat) return chat;
+  start_pet_watchdog(app);
+  start_pet_hit_test(app);
   return {};
 }
 

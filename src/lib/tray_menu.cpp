@@ -1,6 +1,7 @@
 #include "lib/tray_menu.h"
 
-#include "lib/peer_functions.h"
+#include "main_window/main_window.h"
+#include "pet/wake_pet.h"
 #include "shell/fatal.h"
 
 namespace veltrix {

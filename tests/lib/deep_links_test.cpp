@@ -106,6 +106,8 @@ TEST_F(SignOutLinkTest, SignsOutEvenWithNothingStoredAndAfterAFailedDeletion) {
     EXPECT_EQ(backend->emitted[0].first, "veltrix://auth-changed");
     EXPECT_EQ(platform::json::dump(backend->emitted[0].second),
               R"({"authenticated":false,"email":null,"displayName":null})");
+    // The main window goes back to the local main view, not shown.
+    EXPECT_EQ(backend->recorded(), (std::vector<std::string>{"emit", "navigate veltrix"}));
     // The first failure keeps the later entries.
     const std::vector<std::string> left = fail_first ? std::vector<std::string>{"account-session", "api-token"}
                                                      : std::vector<std::string>{};
