@@ -329,16 +329,16 @@ TEST(GoogleSignInTest, TheBrowserOpensTheSignInPageAndTheLinkBackSignsIn) {
   EXPECT_EQ(d.invoke("get_auth_status"), Json({{"ok", signed_in}}));
 
   // The main window loads the service's desktop session.
-  ASSERT_TRUE(server.wait_for_requests(2, 20s));
-  bool loaded = false;
-  for (const auto& r : server.requests()) {
-    if (r.path == "/desktop-session") {
-      loaded = true;
-      EXPECT_TRUE(r.target.starts_with("/desktop-session?access_token=tok-1&refresh_token=ref-1&expires_at="))
-          << r.target;
+  std::optional<testsupport::RecordedRequest> session_page;
+  for (auto until = std::chrono::steady_clock::now() + 20s; !session_page && std::chrono::steady_clock::now() < until;) {
+    for (const auto& r : server.requests()) {
+      if (r.path == "/desktop-session") session_page = r;
     }
+    std::this_thread::sleep_for(100ms);
   }
-  EXPECT_TRUE(loaded);
+  ASSERT_TRUE(session_page) << probe_events(d, 0, 0ms).dump();
+  EXPECT_TRUE(session_page->target.starts_with("/desktop-session?access_token=tok-1&refresh_token=ref-1&expires_at="))
+      << session_page->target;
   EXPECT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 10s));
   std::error_code ec;
   std::filesystem::remove_all(keyring_home, ec);
