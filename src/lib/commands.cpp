@@ -8,6 +8,7 @@
 #include "auth/get_auth_status.h"
 #include "auth/password_sign_in.h"
 #include "auth/sign_out.h"
+#include "lib/google_sign_in_page.h"
 #include "main_window/main_window.h"
 #include "main_window/workspace_handoff.h"
 #include "pet/hit_regions.h"
@@ -73,7 +74,7 @@ void set_pet_hit_regions_command(shell::CommandCall& call) {
 
 void sign_out_command(shell::CommandCall& call) { answer(call, sign_out(emitter(call.app))); }
 
-void start_google_sign_in_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
+void start_google_sign_in_command(shell::CommandCall& call) { answer(call, open_google_sign_in_page(call.app)); }
 
 void open_veltrix_command(shell::CommandCall& call) { answer(call, ensure_main_window(call.app)); }
 

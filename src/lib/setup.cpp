@@ -1,9 +1,13 @@
 #include "lib/setup.h"
 
 #include "assistant/chat_window.h"
+#include "lib/deep_links.h"
+#include "lib/tray_menu.h"
 #include "main_window/main_window.h"
 #include "pet/pet_hit_test.h"
 #include "pet/pet_watchdog.h"
+#include "shell/deep_link.h"
+#include "shell/fatal.h"
 
 namespace veltrix {
 
@@ -11,6 +15,11 @@ Outcome<void> setup_app(const shell::AppHandle& app) {
   // In order, as their parts of the program are built: the deep-link
   // listener and the start links, the notification-area icon and menu, the
   // main window, the chat window (hidden), the pet watchdog and hit test.
+  auto start_links = shell::deep_link_start_urls();
+  if (!start_links) shell::fatal(start_links.error());
+  app.listen(shell::DEEP_LINK_EVENT, [app](const shell::Event& event) { handle_open_url_event(app, event); });
+  if (!start_links->empty()) handle_deep_links(app, *start_links);
+  if (auto tray = build_tray(app); !tray) return tray;
   if (auto shown = ensure_main_window(app); !shown) return shown;
   if (auto chat = create_assistant_chat_window(app); !chat) return chat;
   start_pet_watchdog(app);

@@ -1,14 +1,20 @@
 #include "lib/startup.h"
 
+#include <glib.h>
+
 #include "lib/commands.h"
 #include "lib/context.h"
+#include "lib/deep_links.h"
 #include "lib/setup.h"
 #include "lib/test_switches.h"
 #include "lib/window_rules.h"
 #include "platform/settings/settings.h"
 #include "shell/app.h"
+#include "shell/deep_link.h"
 #include "shell/fatal.h"
 #include "shell/opener.h"
+#include "shell/single_instance.h"
+#include "shell/tray.h"
 
 namespace veltrix {
 
@@ -16,9 +22,12 @@ void process_entry(int argc, char** argv) { run(std::vector<std::string>(argv, a
 
 void run(const std::vector<std::string>& args) {
   shell::Builder builder;
-  // The single-instance service goes first and the deep-link service next,
-  // once they are built.
+  char* cwd = g_get_current_dir();
+  builder.service(shell::single_instance_service({args, cwd}, on_second_instance));
+  g_free(cwd);
+  builder.service(shell::deep_link_service(args));
   builder.service(shell::opener_service({.open_links_on_click = true}));
+  builder.service(shell::tray_service());
   builder.command_handler(invoke_handler);
   builder.setup(with_test_switches(setup_app));
   builder.on_window_event(handle_window_event);

@@ -127,6 +127,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   void run_operation(const std::string& name, const Caller& caller, const platform::json::Value& args,
                      const std::shared_ptr<Reply>& reply);
   void register_builtin_operations();
+  Outcome<void> start_services(bool before_display);
   void deliver(const std::string& event, const platform::json::Value& payload,
                const std::optional<std::string>& target);
   void request_exit(std::optional<int> code);

@@ -159,6 +159,7 @@ std::string nonce() {
 Outcome<void> Core::open() {
   main_thread_ = std::this_thread::get_id();
   if (context_.asset_protocol) return fail("the file-serving asset protocol is not supported");
+  if (auto started = start_services(true); !started) return started;
   // Window positions, keep-above and input shapes are X11 facilities; on
   // a Wayland desktop this runs through XWayland.
   gdk_set_allowed_backends("x11");
@@ -212,8 +213,12 @@ Outcome<void> Core::open() {
                              service.all_page_scripts.end());
     for (const auto& [name, operation] : service.operations) operations_[name] = operation;
   }
+  return start_services(false);
+}
+
+Outcome<void> Core::start_services(bool before_display) {
   for (const auto& service : services_) {
-    if (!service.start) continue;
+    if (!service.start || service.before_display != before_display) continue;
     auto started = service.start(handle());
     if (!started) return fail("service " + service.name + ": " + started.error());
   }

@@ -32,6 +32,8 @@ struct Service {
   std::vector<std::pair<std::string, Operation>> operations;
   std::function<Outcome<void>(const AppHandle&)> start;
   std::function<void()> stop;
+  // Starts before the display and the web context open (the single instance).
+  bool before_display = false;
 };
 
 }  // namespace shell

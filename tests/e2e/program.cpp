@@ -22,8 +22,13 @@ namespace e2e {
 
 Program::Program(ProgramOptions options) {
   char pattern[] = "/tmp/veltrix-e2e.XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
+  if (!options.root.empty()) {
+    root_ = options.root;
+    own_root_ = false;
+  } else {
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+  }
   for (const char* sub : {"home", "config", "data", "cache", "state", "runtime"}) {
     std::filesystem::create_directories(root_ + "/" + sub);
   }
@@ -43,6 +48,7 @@ Program::Program(ProgramOptions options) {
   env["XDG_RUNTIME_DIR"] = root_ + "/runtime";
   env.erase("ASAN_OPTIONS");
   for (const auto& [k, v] : options.env) env[k] = v;
+  for (const auto& k : options.unset) env.erase(k);
 
   std::vector<std::string> env_strings;
   for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
@@ -58,7 +64,9 @@ Program::Program(ProgramOptions options) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  std::string err = root_ + "/stderr.txt";
+  static int copies = 0;
+  stderr_path_ = root_ + (own_root_ ? "/stderr.txt" : "/stderr-" + std::to_string(++copies) + ".txt");
+  const std::string& err = stderr_path_;
   std::string out = root_ + "/stdout.txt";
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -74,7 +82,7 @@ Program::~Program() {
     waitpid(pid_, &status, 0);
   }
   std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
+  if (own_root_) std::filesystem::remove_all(root_, ec);
 }
 
 bool Program::alive() {
@@ -98,7 +106,7 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds timeout) {
   return std::nullopt;
 }
 
-std::string Program::stderr_text() const { return read_file(root_ + "/stderr.txt"); }
+std::string Program::stderr_text() const { return read_file(stderr_path_); }
 
 int free_port() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -16,6 +16,10 @@ namespace e2e {
 struct ProgramOptions {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;
+  // Another copy's temporary folder to run in (kept at the end), for second launches.
+  std::string root{};
+  // Variables taken out of the environment.
+  std::vector<std::string> unset{};
 };
 
 class Program {
@@ -36,6 +40,8 @@ class Program {
 
  private:
   std::string root_;
+  bool own_root_ = true;
+  std::string stderr_path_;
   pid_t pid_ = -1;
   std::optional<int> status_;
 };

@@ -124,7 +124,6 @@ TEST(CommandArgumentsTest, MissingOrMistypedArgumentsAreRejectedBeforeTheBody) {
 
 TEST(CommandBodiesTest, CommandsOfPartsNotBuiltSaySo) {
   const std::pair<std::string, Value> cases[] = {
-      {"start_google_sign_in", Value::object()},
       {"load_assistant_chat", Value::object()},
       {"send_assistant_chat_message", Value{{"question", "hello"}}},
   };

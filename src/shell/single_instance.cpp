@@ -1,0 +1,279 @@
+#include "shell/single_instance.h"
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view MARKER = "launch-v1";
+constexpr char ACK = 'k';
+constexpr auto CONNECT_PATIENCE = std::chrono::seconds(5);
+constexpr int ACK_WAIT_MS = 5000;
+constexpr guint READ_PATIENCE_SECS = 5;
+
+std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+Outcome<sockaddr_un> socket_address(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return fail("the socket path is too long: " + path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A later copy: hands the launch to the first one. Fails when nobody answers.
+Outcome<void> hand_over(const std::string& path, const Launch& self) {
+  auto address = socket_address(path);
+  if (!address) return fail(address.error());
+  auto until = std::chrono::steady_clock::now() + CONNECT_PATIENCE;
+  for (;;) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(errno_text("socket"));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+      bool sent = write_all(fd, encode_launch(self));
+      ::shutdown(fd, SHUT_WR);
+      if (sent) {
+        pollfd p{fd, POLLIN, 0};
+        char ack = 0;
+        if (::poll(&p, 1, ACK_WAIT_MS) > 0) (void)::read(fd, &ack, 1);
+      }
+      ::close(fd);
+      if (!sent) return fail("the running copy closed the connection");
+      return {};
+    }
+    int error = errno;
+    ::close(fd);
+    // The first copy holds the lock but may not listen yet.
+    if ((error != ECONNREFUSED && error != ENOENT) || std::chrono::steady_clock::now() > until) {
+      errno = error;
+      return fail(errno_text("another copy is running but does not answer"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+struct Listener;
+
+struct Connection {
+  Listener* owner = nullptr;
+  int fd = -1;
+  std::string buffer;
+  guint watch = 0;
+  guint timer = 0;
+};
+
+struct Listener {
+  AppHandle app;
+  SecondInstanceHandler handler;
+  std::string lock_path;
+  std::string socket_path;
+  int lock_fd = -1;
+  int listen_fd = -1;
+  guint watch = 0;
+};
+
+void drop(Connection* c) {
+  if (c->watch) g_source_remove(c->watch);
+  if (c->timer) g_source_remove(c->timer);
+  ::close(c->fd);
+  delete c;
+}
+
+gboolean on_connection_timeout(gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  c->timer = 0;
+  drop(c);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_readable(gint, GIOCondition, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = ::read(c->fd, chunk, sizeof chunk);
+    if (n > 0) {
+      c->buffer.append(chunk, static_cast<std::size_t>(n));
+      if (c->buffer.size() > MAX_LAUNCH_MESSAGE) break;  // too long: dropped
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+    // End of the message (or a read error, which drop below covers).
+    if (n == 0) {
+      auto launch = decode_launch(c->buffer);
+      if (launch) {
+        char ack = ACK;
+        (void)::send(c->fd, &ack, 1, MSG_NOSIGNAL);
+      }
+      c->watch = 0;
+      Listener* owner = c->owner;
+      drop(c);
+      if (launch && owner->handler) owner->handler(owner->app, launch->args, launch->cwd);
+      return G_SOURCE_REMOVE;
+    }
+    break;
+  }
+  c->watch = 0;
+  drop(c);
+  return G_SOURCE_REMOVE;
+}
+
+bool same_user(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
+  return peer.uid == ::geteuid();
+}
+
+gboolean on_accept(gint fd, GIOCondition, gpointer data) {
+  auto* listener = static_cast<Listener*>(data);
+  int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (conn < 0) return G_SOURCE_CONTINUE;
+  if (!same_user(conn)) {
+    ::close(conn);
+    return G_SOURCE_CONTINUE;
+  }
+  auto* c = new Connection{listener, conn, {}, 0, 0};
+  c->watch = g_unix_fd_add(conn, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable, c);
+  c->timer = g_timeout_add_seconds(READ_PATIENCE_SECS, on_connection_timeout, c);
+  return G_SOURCE_CONTINUE;
+}
+
+Outcome<void> listen_here(Listener& l) {
+  auto address = socket_address(l.socket_path);
+  if (!address) return fail(address.error());
+  // A socket left by a copy that crashed: the lock says nobody uses it.
+  ::unlink(l.socket_path.c_str());
+  l.listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (l.listen_fd < 0) return fail(errno_text("socket"));
+  mode_t old = ::umask(0177);
+  int bound = ::bind(l.listen_fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+  ::umask(old);
+  if (bound != 0) return fail(errno_text("cannot listen for later copies"));
+  if (::listen(l.listen_fd, 16) != 0) return fail(errno_text("cannot listen for later copies"));
+  l.watch = g_unix_fd_add(l.listen_fd, G_IO_IN, on_accept, &l);
+  return {};
+}
+
+void release(Listener& l) {
+  if (l.watch) g_source_remove(l.watch);
+  l.watch = 0;
+  if (l.listen_fd >= 0) {
+    ::close(l.listen_fd);
+    ::unlink(l.socket_path.c_str());
+    l.listen_fd = -1;
+  }
+  if (l.lock_fd >= 0) {
+    ::flock(l.lock_fd, LOCK_UN);
+    ::close(l.lock_fd);
+    l.lock_fd = -1;
+  }
+}
+
+}  // namespace
+
+std::string encode_launch(const Launch& launch) {
+  std::string out(MARKER);
+  out.push_back('\0');
+  out += launch.cwd;
+  out.push_back('\0');
+  for (const auto& arg : launch.args) {
+    out += arg;
+    out.push_back('\0');
+  }
+  return out;
+}
+
+std::optional<Launch> decode_launch(std::string_view message) {
+  if (message.size() > MAX_LAUNCH_MESSAGE || message.empty() || message.back() != '\0') return std::nullopt;
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start < message.size()) {
+    auto end = message.find('\0', start);
+    pieces.emplace_back(message.substr(start, end - start));
+    start = end + 1;
+  }
+  // The marker, the working directory and at least the program path.
+  if (pieces.size() < 3 || pieces[0] != MARKER) return std::nullopt;
+  Launch launch;
+  launch.cwd = std::move(pieces[1]);
+  launch.args.assign(std::make_move_iterator(pieces.begin() + 2), std::make_move_iterator(pieces.end()));
+  return launch;
+}
+
+Outcome<std::string> instance_folder(std::string_view identifier) {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return std::string(runtime);
+  std::string folder = std::string(g_get_tmp_dir()) + "/" + std::string(identifier) + "-" + std::to_string(::geteuid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_text(("cannot create " + folder).c_str()));
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return fail(errno_text(("cannot read " + folder).c_str()));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    return fail(folder + " is not a private folder of this user");
+  }
+  return folder;
+}
+
+Service single_instance_service(Launch self, SecondInstanceHandler handler) {
+  auto listener = std::make_shared<Listener>();
+  listener->handler = std::move(handler);
+  Service service;
+  service.name = "single-instance";
+  service.before_display = true;
+  service.start = [listener, self = std::move(self)](const AppHandle& app) -> Outcome<void> {
+    const std::string& id = app.context().identity.identifier;
+    auto folder = instance_folder(id.empty() ? "app" : id);
+    if (!folder) return fail(folder.error());
+    listener->app = app;
+    listener->lock_path = *folder + "/" + id + ".lock";
+    listener->socket_path = *folder + "/" + id + ".sock";
+    int fd = ::open(listener->lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail(errno_text(("cannot open " + listener->lock_path).c_str()));
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      listener->lock_fd = fd;
+      auto listening = listen_here(*listener);
+      if (!listening) release(*listener);
+      return listening;
+    }
+    int error = errno;
+    ::close(fd);
+    if (error != EWOULDBLOCK) {
+      errno = error;
+      return fail(errno_text(("cannot lock " + listener->lock_path).c_str()));
+    }
+    auto handed = hand_over(listener->socket_path, self);
+    if (!handed) return handed;
+    std::fflush(nullptr);
+    std::_Exit(0);
+  };
+  service.stop = [listener] { release(*listener); };
+  return service;
+}
+
+}  // namespace shell

@@ -1,0 +1,348 @@
+// The notification-area item on a bus of the test's own, second launches
+// and the Google sign-in through the browser and a link back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "private_bus.h"
+#include "program.h"
+#include "support/https_server.h"
+#include "support/test_pki.h"
+#include "webdriver.h"
+#include "x11_windows.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* PET_TITLE = "Veltrix Assistant";
+constexpr const char* MAIN_TITLE = "Veltrix";
+constexpr const char* ITEM_PATH = "/StatusNotifierItem";
+constexpr const char* ITEM_INTERFACE = "org.kde.StatusNotifierItem";
+
+bool mapped(const XWindow& w) { return w.mapped; }
+
+testsupport::Reply reply(int status, std::string body, std::string type = "application/json") {
+  testsupport::Reply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.content_type = std::move(type);
+  return r;
+}
+
+struct Automated {
+  std::unique_ptr<Program> program;
+  std::unique_ptr<WebDriver> driver;
+};
+
+// The program with automation; its hidden chat window serves as the probe
+// whose page records the events it listens to.
+Automated start(std::vector<std::pair<std::string, std::string>> env) {
+  Automated a;
+  int port = free_port();
+  env.emplace_back("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port));
+  a.program = std::make_unique<Program>(ProgramOptions{.args = {"--automation"}, .env = std::move(env), .root = {}, .unset = {}});
+  auto driver = WebDriver::attach(port, "veltrix-desktop");
+  if (driver) a.driver = std::move(*driver);
+  return a;
+}
+
+void listen_in_probe(WebDriver& d, const std::vector<std::string>& events) {
+  auto probe = d.window_with_label("assistant-chat");
+  ASSERT_TRUE(probe) << probe.error();
+  ASSERT_TRUE(d.switch_to(*probe));
+  // A page without page code of its own.
+  ASSERT_TRUE(d.navigate("app://localhost/pet/pet.json"));
+  ASSERT_TRUE(d.execute(R"JS(
+    window.__got = [];
+    window.__APP_SHELL__.onEvent = (m) => window.__got.push([m.event, m.payload]);
+    return true;)JS"));
+  for (const auto& event : events) {
+    ASSERT_TRUE(d.invoke("shell:event|listen", {{"event", event}, {"handler", 1}}).contains("ok")) << event;
+  }
+}
+
+// The probe's events so far, once there are at least n (or after the time-out).
+Json probe_events(WebDriver& d, std::size_t n, std::chrono::milliseconds timeout = 15s) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto got = d.execute("return window.__got;");
+    if (got && got->size() >= n) return *got;
+    if (std::chrono::steady_clock::now() > until) return got ? *got : Json::array();
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+GVariant* call(GDBusConnection* bus, const std::string& name, const char* path, const char* interface,
+               const char* method, GVariant* args, const char* reply_type = nullptr) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus, name.c_str(), path, interface, method, args,
+                                                reply_type ? G_VARIANT_TYPE(reply_type) : nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+  if (!reply) {
+    ADD_FAILURE() << method << ": " << (error ? error->message : "no reply");
+    if (error) g_error_free(error);
+  }
+  return reply;
+}
+
+// The menu's entries as "id:type:label" in order.
+std::vector<std::string> menu_layout(GDBusConnection* bus, const std::string& name, const std::string& path,
+                                     std::map<std::string, int>* ids) {
+  std::vector<std::string> out;
+  const gchar* no_properties[] = {nullptr};
+  GVariant* reply = call(bus, name, path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                         g_variant_new("(ii^as)", 0, -1, no_properties), "(u(ia{sv}av))");
+  if (!reply) return out;
+  GVariant* layout = g_variant_get_child_value(reply, 1);
+  GVariant* children = g_variant_get_child_value(layout, 2);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    gint32 id = 0;
+    GVariant* props = nullptr;
+    g_variant_get_child(child, 0, "i", &id);
+    props = g_variant_get_child_value(child, 1);
+    const gchar* label = "";
+    const gchar* type = "standard";
+    g_variant_lookup(props, "label", "&s", &label);
+    g_variant_lookup(props, "type", "&s", &type);
+    gboolean enabled = TRUE;
+    g_variant_lookup(props, "enabled", "b", &enabled);
+    out.push_back(std::string(type) + ":" + label + (enabled ? "" : ":disabled"));
+    if (ids) (*ids)[label] = id;
+    g_variant_unref(props);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  g_variant_unref(children);
+  g_variant_unref(layout);
+  g_variant_unref(reply);
+  return out;
+}
+
+void click(GDBusConnection* bus, const std::string& name, const std::string& path, int id) {
+  GVariant* reply = call(bus, name, path.c_str(), "com.canonical.dbusmenu", "Event",
+                         g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+  if (reply) g_variant_unref(reply);
+}
+
+void item_call(GDBusConnection* bus, const std::string& name, const char* method, GVariant* args) {
+  GVariant* reply = call(bus, name, ITEM_PATH, ITEM_INTERFACE, method, args);
+  if (reply) g_variant_unref(reply);
+}
+
+TEST(TrayTest, TheItemRegistersWithEveryWatcherAndAnswersItsHost) {
+  PrivateBus bus;
+  auto a = start({{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+  ASSERT_TRUE(a.driver) << a.program->stderr_text();
+  auto& d = *a.driver;
+  listen_in_probe(d, {"veltrix://tray-command"});
+
+  // The watcher comes after the item: the item registers when it appears.
+  auto watcher = std::make_unique<StatusWatcher>(bus.address());
+  auto registered = watcher->wait_for(1, 20s);
+  ASSERT_EQ(registered.size(), 1u) << a.program->stderr_text();
+  const std::string name = registered[0].service;
+  EXPECT_EQ(name, "org.kde.StatusNotifierItem-" + std::to_string(a.program->pid()) + "-1");
+  GDBusConnection* c = bus.connection();
+
+  GVariant* all = call(c, name, ITEM_PATH, "org.freedesktop.DBus.Properties", "GetAll",
+                       g_variant_new("(s)", ITEM_INTERFACE), "(a{sv})");
+  ASSERT_TRUE(all);
+  GVariant* props = g_variant_get_child_value(all, 0);
+  const gchar* id = nullptr;
+  ASSERT_TRUE(g_variant_lookup(props, "Id", "&s", &id));
+  EXPECT_STREQ(id, "veltrix-tray");
+  gboolean is_menu = TRUE;
+  ASSERT_TRUE(g_variant_lookup(props, "ItemIsMenu", "b", &is_menu));
+  EXPECT_FALSE(is_menu);
+  const gchar* menu_path = nullptr;
+  ASSERT_TRUE(g_variant_lookup(props, "Menu", "&o", &menu_path));
+  const std::string menu = menu_path;
+  GVariant* tooltip = g_variant_lookup_value(props, "ToolTip", G_VARIANT_TYPE("(sa(iiay)ss)"));
+  ASSERT_TRUE(tooltip);
+  const gchar* title = nullptr;
+  g_variant_get_child(tooltip, 2, "&s", &title);
+  EXPECT_STREQ(title, "Veltrix Desktop");
+  g_variant_unref(tooltip);
+  GVariant* pixmaps = g_variant_lookup_value(props, "IconPixmap", G_VARIANT_TYPE("a(iiay)"));
+  ASSERT_TRUE(pixmaps);
+  ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+  gint32 w = 0, h = 0;
+  GVariant* bytes = nullptr;
+  g_variant_get_child(pixmaps, 0, "(ii@ay)", &w, &h, &bytes);
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(h, 32);
+  gsize size = 0;
+  const auto* data = static_cast<const guint8*>(g_variant_get_fixed_array(bytes, &size, 1));
+  ASSERT_EQ(size, 32u * 32u * 4u);
+  EXPECT_TRUE(std::any_of(data, data + size, [](guint8 b) { return b != 0; }));
+  g_variant_unref(bytes);
+  g_variant_unref(pixmaps);
+  g_variant_unref(props);
+  g_variant_unref(all);
+
+  std::map<std::string, int> ids;
+  EXPECT_EQ(menu_layout(c, name, menu, &ids),
+            (std::vector<std::string>{"standard:打开 Veltrix", "standard:唤醒宠物", "standard:桌面助手设置",
+                                      "standard:切换免打扰", "separator:", "standard:退出程序"}));
+
+  // The other calls of a host wake nothing.
+  item_call(c, name, "SecondaryActivate", g_variant_new("(ii)", 10, 10));
+  item_call(c, name, "ContextMenu", g_variant_new("(ii)", 10, 10));
+  item_call(c, name, "Scroll", g_variant_new("(is)", 120, "vertical"));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(probe_events(d, 0, 0ms), Json::array());
+  EXPECT_FALSE(wait_for_window(a.program->pid(), PET_TITLE, mapped, 500ms));
+
+  // Activate is the left button's release: it wakes the pet.
+  item_call(c, name, "Activate", g_variant_new("(ii)", 10, 10));
+  EXPECT_TRUE(wait_for_window(a.program->pid(), PET_TITLE, mapped, 15s));
+  EXPECT_EQ(probe_events(d, 1), Json::array({Json::array({"veltrix://tray-command", "enable"})}));
+
+  click(c, name, menu, ids["切换免打扰"]);
+  click(c, name, menu, ids["切换免打扰"]);
+  EXPECT_EQ(probe_events(d, 3), (Json::array({Json::array({"veltrix://tray-command", "enable"}),
+                                              Json::array({"veltrix://tray-command", "toggle-quiet"}),
+                                              Json::array({"veltrix://tray-command", "toggle-quiet"})})));
+
+  click(c, name, menu, ids["打开 Veltrix"]);
+  EXPECT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 15s));
+
+  // A watcher that starts again gets the item again.
+  watcher.reset();
+  watcher = std::make_unique<StatusWatcher>(bus.address());
+  ASSERT_EQ(watcher->wait_for(1, 20s).size(), 1u);
+
+  // Quit: exit code 0, and the item is gone from the bus.
+  click(c, name, menu, ids["退出程序"]);
+  auto exit = a.program->wait_exit(20s);
+  ASSERT_TRUE(exit) << a.program->stderr_text();
+  EXPECT_EQ(*exit, 0);
+  EXPECT_FALSE(bus.has_owner(name));
+}
+
+// A later copy as the desktop starts it, in the first copy's folders. It
+// runs without a display: a copy that got as far as a window or a web
+// process would have needed one and ended with an error.
+std::optional<int> launch_again(const Program& first, std::vector<std::string> args) {
+  Program again({.args = std::move(args), .env = {}, .root = first.root(), .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
+  auto code = again.wait_exit(20s);
+  EXPECT_EQ(again.stderr_text(), "");
+  return code;
+}
+
+TEST(SecondLaunchTest, ArgumentsOfALaterCopyReachTheFirst) {
+  testsupport::HttpsServer backend;
+  backend.on("GET", "/auth/v1/user", reply(200, R"({"id":"u-1"})"));
+  auto a = start({{"VELTRIX_TEST_BACKEND_ORIGIN", backend.origin()},
+                  {"VELTRIX_TEST_EXTRA_CA_FILE", backend.ca_file()}});
+  ASSERT_TRUE(a.driver) << a.program->stderr_text();
+  auto& d = *a.driver;
+  listen_in_probe(d, {"veltrix://tray-command", "veltrix://auth-changed", "veltrix://auth-error",
+                      "veltrix://assistant-settings"});
+
+  // "--show-pet" wakes the pet and the link beside it is not followed.
+  EXPECT_EQ(launch_again(*a.program, {"--show-pet", "veltrix-desktop://auth/callback#access_token=a&refresh_token=r"}), 0);
+  EXPECT_TRUE(wait_for_window(a.program->pid(), PET_TITLE, mapped, 15s));
+  EXPECT_EQ(probe_events(d, 1), Json::array({Json::array({"veltrix://tray-command", "enable"})}));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(backend.request_count(), 0u);
+  EXPECT_EQ(probe_events(d, 0, 0ms).size(), 1u);
+
+  // Two links, routed in argument order.
+  EXPECT_EQ(launch_again(*a.program, {"veltrix-desktop://assistant/settings", "veltrix-desktop://auth/signout"}), 0);
+  EXPECT_EQ(probe_events(d, 3),
+            (Json::array({Json::array({"veltrix://tray-command", "enable"}),
+                          Json::array({"veltrix://assistant-settings", true}),
+                          Json::array({"veltrix://auth-changed",
+                                       {{"authenticated", false}, {"email", nullptr}, {"displayName", nullptr}}})})));
+
+  // No argument at all shows the main window again once it was closed.
+  auto main = wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 15s);
+  ASSERT_TRUE(main);
+  request_close(main->id);
+  ASSERT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, [](const XWindow& w) { return !w.mapped; }, 10s));
+  EXPECT_EQ(launch_again(*a.program, {}), 0);
+  EXPECT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 15s));
+  EXPECT_TRUE(a.program->alive());
+}
+
+TEST(GoogleSignInTest, TheBrowserOpensTheSignInPageAndTheLinkBackSignsIn) {
+  testsupport::HttpsServer server;
+  server.on("GET", "/auth/v1/user",
+            reply(200, R"({"id":"u-7","email":"google@example.com","user_metadata":{"full_name":"G User"}})"));
+  server.on("GET", "/desktop-session", reply(200, "<p>workspace</p>", "text/html"));
+  PrivateBus bus;
+  char keyring_home[] = "/tmp/veltrix-keyring.XXXXXX";
+  ASSERT_TRUE(mkdtemp(keyring_home));
+  bus.start_keyring(keyring_home);
+
+  auto a = start({{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                  {"VELTRIX_TEST_SERVICE_ORIGIN", server.origin()},
+                  {"VELTRIX_TEST_BACKEND_ORIGIN", server.origin()},
+                  {"VELTRIX_TEST_BACKEND_KEY", "test-key"},
+                  {"VELTRIX_TEST_EXTRA_CA_FILE", server.ca_file()},
+                  {"VELTRIX_TEST_TRUST_CERT", testsupport::test_pki().server_cert_file},
+                  {"VELTRIX_TEST_TRUST_HOST", "127.0.0.1"}});
+  ASSERT_TRUE(a.driver) << a.program->stderr_text();
+  auto& d = *a.driver;
+  // The system browser: a handler of https links that writes down what it is given.
+  const std::string root = a.program->root();
+  write_file(root + "/browser.sh", "#!/bin/sh\necho \"$1\" >> " + root + "/opened.txt\n");
+  chmod((root + "/browser.sh").c_str(), 0755);
+  write_file(a.program->data_home() + "/applications/recorder.desktop",
+             "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + root +
+                 "/browser.sh %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+  write_file(a.program->config_home() + "/mimeapps.list",
+             "[Default Applications]\nx-scheme-handler/http=recorder.desktop\nx-scheme-handler/https=recorder.desktop\n");
+  listen_in_probe(d, {"veltrix://auth-changed", "veltrix://auth-error"});
+
+  EXPECT_EQ(d.invoke("start_google_sign_in"), Json({{"ok", nullptr}}));
+  std::string opened;
+  for (int i = 0; i < 100 && opened.empty(); ++i) {
+    opened = read_file(root + "/opened.txt");
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(opened, server.origin() + "/desktop-auth\n");
+
+  EXPECT_EQ(launch_again(*a.program,
+                         {"veltrix-desktop://auth/callback#access_token=tok-1&refresh_token=ref-1&expires_in=3600"}),
+            0);
+  const Json signed_in = {{"authenticated", true}, {"email", "google@example.com"}, {"displayName", "G User"}};
+  EXPECT_EQ(probe_events(d, 1), Json::array({Json::array({"veltrix://auth-changed", signed_in})}));
+  auto requests = server.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].path, "/auth/v1/user");
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer tok-1");
+  EXPECT_EQ(requests[0].header("apikey"), "test-key");
+
+  // Stored in the keyring: the status reads it from there.
+  EXPECT_EQ(d.invoke("get_auth_status"), Json({{"ok", signed_in}}));
+
+  // The main window loads the service's desktop session.
+  std::optional<testsupport::RecordedRequest> session_page;
+  for (auto until = std::chrono::steady_clock::now() + 20s; !session_page && std::chrono::steady_clock::now() < until;) {
+    for (const auto& r : server.requests()) {
+      if (r.path == "/desktop-session") session_page = r;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(session_page) << probe_events(d, 0, 0ms).dump();
+  EXPECT_TRUE(session_page->target.starts_with("/desktop-session?access_token=tok-1&refresh_token=ref-1&expires_at="))
+      << session_page->target;
+  EXPECT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 10s));
+  std::error_code ec;
+  std::filesystem::remove_all(keyring_home, ec);
+}
+
+}  // namespace
+}  // namespace e2e

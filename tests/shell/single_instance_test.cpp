@@ -1,0 +1,180 @@
+#include "shell/single_instance.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <fstream>
+
+#include "lib/fake_backend.h"
+
+namespace shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(LaunchMessageTest, RoundTripsAnyBytesAndRejectsWhatIsNotOne) {
+  const Launch launch{{"/usr/bin/prog", "--show-pet", "", "veltrix-desktop://auth/callback#a=1&b", "\xFF\x01 x"},
+                      "/home/u/dir with space"};
+  auto back = decode_launch(encode_launch(launch));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->args, launch.args);
+  EXPECT_EQ(back->cwd, launch.cwd);
+
+  const std::string good = encode_launch({{"prog"}, "/"});
+  const std::string cases[] = {
+      "",
+      std::string("launch-v1\0/\0", 12),                  // no program path
+      std::string("launch-v2\0/\0prog\0", 17),            // another marker
+      good.substr(0, good.size() - 1),                    // the last piece not ended
+      std::string(MAX_LAUNCH_MESSAGE, 'x') + good,        // too long
+  };
+  for (const auto& message : cases) EXPECT_FALSE(decode_launch(message)) << message.size();
+}
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  std::string folder;
+  std::vector<Launch> received;
+  std::pair<AppHandle, std::shared_ptr<testsupport::FakeBackend>> fake = testsupport::fake_app();
+
+  void SetUp() override {
+    char pattern[] = "/tmp/single-instance.XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    folder = pattern;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    fake.second->context_value.identity.identifier = "org.example.test";
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder);
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+
+  std::string socket_path() const { return folder + "/org.example.test.sock"; }
+  std::string lock_path() const { return folder + "/org.example.test.lock"; }
+
+  Service first() {
+    return single_instance_service({{"first"}, "/"}, [this](const AppHandle&, const auto& args, const auto& cwd) {
+      received.push_back({args, cwd});
+    });
+  }
+
+  // Runs the main context until the child ends; its exit code.
+  int run_until_exit(pid_t child) {
+    auto until = std::chrono::steady_clock::now() + 15s;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+      }
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(5ms);
+    }
+    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // A child that sends raw bytes; exits 1 when it got an acknowledgement.
+  pid_t send_raw(const std::string& bytes, std::optional<uid_t> as_user = std::nullopt) {
+    pid_t child = fork();
+    if (child != 0) return child;
+    if (as_user && setuid(*as_user) != 0) _exit(2);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path().c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
+    (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    char ack = 0;
+    _exit(read(fd, &ack, 1) == 1 ? 1 : 0);
+  }
+};
+
+TEST_F(SingleInstanceTest, ALaterCopyHandsOverAndEndsWithZeroDespiteAStaleSocket) {
+  // Left by a copy that crashed: the lock file and a socket nobody listens on.
+  std::ofstream(lock_path()) << "";
+  int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path().c_str());
+  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(stale);
+
+  Service service = first();
+  auto started = service.start(fake.first);
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_TRUE(service.before_display);
+
+  pid_t child = fork();
+  if (child == 0) {
+    Service later = single_instance_service({{"/usr/bin/prog", "veltrix-desktop://auth/refresh"}, "/work dir"},
+                                            [](const AppHandle&, const auto&, const auto&) {});
+    (void)later.start(fake.first);
+    _exit(3);  // start only returns when the hand-over failed
+  }
+  EXPECT_EQ(run_until_exit(child), 0);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].args, (std::vector<std::string>{"/usr/bin/prog", "veltrix-desktop://auth/refresh"}));
+  EXPECT_EQ(received[0].cwd, "/work dir");
+
+  struct stat st {};
+  ASSERT_EQ(stat(socket_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // At exit the socket goes and the lock is free again.
+  service.stop();
+  EXPECT_FALSE(std::filesystem::exists(socket_path()));
+  int fd = open(lock_path().c_str(), O_RDWR);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+}
+
+TEST_F(SingleInstanceTest, DropsMalformedAndOversizedMessagesAndOtherUsers) {
+  Service service = first();
+  ASSERT_TRUE(service.start(fake.first));
+  EXPECT_EQ(run_until_exit(send_raw("garbage")), 0);
+  EXPECT_EQ(run_until_exit(send_raw(std::string(MAX_LAUNCH_MESSAGE + 10, 'x'))), 0);
+  EXPECT_TRUE(received.empty());
+  EXPECT_EQ(run_until_exit(send_raw(encode_launch({{"prog", "x"}, "/"}))), 1);
+  EXPECT_EQ(received.size(), 1u);
+
+  if (geteuid() == 0) {
+    // Opened up so that another user reaches the socket at all: the peer check refuses it.
+    chmod(folder.c_str(), 0711);
+    chmod(socket_path().c_str(), 0666);
+    EXPECT_EQ(run_until_exit(send_raw(encode_launch({{"prog", "y"}, "/"}), 65534)), 0);
+    EXPECT_EQ(received.size(), 1u);
+  }
+  service.stop();
+}
+
+TEST(InstanceFolderTest, WithoutARuntimeFolderAPrivateOneOfThisUser) {
+  unsetenv("XDG_RUNTIME_DIR");
+  auto folder = instance_folder("org.example.folder-test");
+  ASSERT_TRUE(folder) << folder.error();
+  struct stat st {};
+  ASSERT_EQ(lstat(folder->c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  // One that others may enter is refused.
+  chmod(folder->c_str(), 0755);
+  EXPECT_FALSE(instance_folder("org.example.folder-test"));
+  std::filesystem::remove_all(*folder);
+}
+
+}  // namespace
+}  // namespace shell
