@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "assistant/ask_assistant.h"
+#include "assistant/load_chat.h"
 #include "auth/get_auth_status.h"
 #include "auth/password_sign_in.h"
 #include "auth/sign_out.h"
@@ -96,7 +98,7 @@ void lookup_public_case_command(shell::CommandCall& call) {
 void send_assistant_chat_message_command(shell::CommandCall& call) {
   auto question = arg<std::string>(call, "question");
   if (!question) return;
-  answer(call, not_built(call.name));
+  answer(call, send_assistant_chat_message(*question));
 }
 
 constexpr std::array<CommandSpec, 17> TABLE{{
@@ -127,7 +129,7 @@ void show_assistant_chat_command(shell::CommandCall& call) { answer(call, not_bu
 
 void list_cases_command(shell::CommandCall& call) { answer(call, list_cases()); }
 
-void load_assistant_chat_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
+void load_assistant_chat_command(shell::CommandCall& call) { answer(call, load_assistant_chat()); }
 
 void pet_heartbeat() { LAST_PET_HEARTBEAT.exchange(platform::clock::unix_now_secs()); }
 

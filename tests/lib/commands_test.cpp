@@ -127,8 +127,6 @@ TEST(CommandBodiesTest, CommandsOfPartsNotBuiltSaySo) {
       {"open_veltrix", Value::object()},
       {"open_full_veltrix", Value::object()},
       {"open_veltrix_auth", Value::object()},
-      {"load_assistant_chat", Value::object()},
-      {"send_assistant_chat_message", Value{{"question", "hello"}}},
   };
   for (const auto& [name, args] : cases) {
     auto outcome = invoke(name, args);
