@@ -100,14 +100,16 @@ TEST(AssistantChatTest, AQuestionGetsTheStreamedAnswerAndBothMessagesAreStored) 
   EXPECT_EQ(*driver.execute("return document.querySelector('.assistant-chat__message--user').textContent;"),
             std::string("你最近有什么更新？"));
 
-  // The backend received both messages in one insert, then the touch.
+  // The backend received both messages in one insert, then the touch (the
+  // other pages' own requests, such as the pet's case sync, aside).
   std::vector<std::string> sent;
   std::string insert;
   for (const auto& r : server.requests()) {
+    if (!r.path.starts_with("/rest/v1/") && r.path != "/api/chat") continue;
     sent.push_back(r.method + " " + r.path);
     if (r.method == "POST" && r.path == "/rest/v1/ai_messages") insert = r.body;
   }
-  EXPECT_EQ(sent, (std::vector<std::string>{"POST /auth/v1/token", "GET /rest/v1/ai_threads", "GET /rest/v1/ai_messages",
+  EXPECT_EQ(sent, (std::vector<std::string>{"GET /rest/v1/ai_threads", "GET /rest/v1/ai_messages",
                                             "GET /rest/v1/ai_threads", "POST /api/chat", "GET /rest/v1/ai_messages",
                                             "POST /rest/v1/ai_messages", "PATCH /rest/v1/ai_threads"}));
   const Json rows = Json::parse(insert);
