@@ -6,6 +6,8 @@
 #include "program.h"
 #include "support/https_server.h"
 #include "webdriver.h"
+#include "x11_input.h"
+#include "x11_windows.h"
 
 namespace e2e {
 namespace {
@@ -34,8 +36,8 @@ Outcome<Json> wait_for(WebDriver& driver, const std::string& script, std::chrono
   return fail("timed out; last: " + (last ? last->dump() : last.error()));
 }
 
-TEST(AssistantChatTest, AQuestionGetsTheStreamedAnswerAndBothMessagesAreStored) {
-  testsupport::HttpsServer server;
+// A local service and backend: sign-in, one conversation, a streamed answer.
+void serve_assistant(testsupport::HttpsServer& server) {
   server.on("POST", "/auth/v1/token",
             json_reply(200, R"({"access_token":"access-e2e","refresh_token":"refresh-e2e","expires_in":3600,)"
                             R"("user":{"id":"u-e2e","email":"ana@example.org","user_metadata":{"full_name":"Ana"}}})"));
@@ -50,39 +52,30 @@ TEST(AssistantChatTest, AQuestionGetsTheStreamedAnswerAndBothMessagesAreStored) 
                    "data: {\"type\":\"text-delta\",\"delta\":\"| I-485 | Case Was Received |\"}\n\n", "data: [DONE]\n\n"};
   stream.chunk_delay = 50ms;
   server.on("POST", "/api/chat", stream);
+}
 
-  const int port = free_port();
+ProgramOptions options_for(const testsupport::HttpsServer& server, int inspector_port, const Json& test_windows) {
   ProgramOptions options;
   options.args = {"--automation"};
-  options.env = {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)},
+  options.env = {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector_port)},
                  {"VELTRIX_TEST_SERVICE_ORIGIN", server.origin()},
                  {"VELTRIX_TEST_BACKEND_ORIGIN", server.origin()},
                  {"VELTRIX_TEST_BACKEND_KEY", kKey},
-                 {"VELTRIX_TEST_EXTRA_CA_FILE", server.ca_file()},
-                 {"VELTRIX_TEST_WINDOWS", Json::array({{{"label", kLabel}, {"url", "assistant-chat.html"}}}).dump()}};
-  Program program(options);
-  auto attached = WebDriver::attach(port, "veltrix-desktop", 30s);
-  ASSERT_TRUE(attached) << attached.error() << program.stderr_text();
-  WebDriver& driver = **attached;
-  auto handle = driver.window_with_label(kLabel);
-  ASSERT_TRUE(handle) << handle.error();
-  ASSERT_TRUE(driver.switch_to(*handle));
+                 {"VELTRIX_TEST_EXTRA_CA_FILE", server.ca_file()}};
+  if (!test_windows.empty()) options.env.emplace_back("VELTRIX_TEST_WINDOWS", test_windows.dump());
+  return options;
+}
 
-  // The keyring outlives the program: sign out whatever happens below.
-  struct SignOut {
-    WebDriver& driver;
-    ~SignOut() { driver.invoke("sign_out"); }
-  } sign_out{driver};
+// The keyring outlives the program: signs out whatever happens in the test.
+struct SignOutAtEnd {
+  WebDriver& driver;
+  ~SignOutAtEnd() { driver.invoke("sign_out"); }
+};
 
-  // Signed out, the page offers the sign-in; signed in, it loads the conversation.
-  ASSERT_TRUE(wait_for(driver, "return document.querySelector('.assistant-chat__empty h2')?.textContent;"));
-  ASSERT_EQ(driver.invoke("sign_in_with_password", {{"email", "ana@example.org"}, {"password", "pw"}})["ok"]["email"],
-            "ana@example.org");
-  ASSERT_TRUE(driver.navigate("app://localhost/assistant-chat.html"));
+// Types a question into the chat page of the current window and sends it;
+// then checks the answer shown and what the backend received.
+void ask_and_check(WebDriver& driver, const testsupport::HttpsServer& server) {
   ASSERT_TRUE(wait_for(driver, "const box = document.querySelector('textarea'); return box && !box.disabled;"));
-  EXPECT_EQ(*driver.execute("return document.querySelector('.assistant-chat__empty h2').textContent;"),
-            std::string("想了解哪个案件？"));
-
   ASSERT_TRUE(driver.execute(R"JS(
     const box = document.querySelector('textarea');
     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, '  最近有什么更新？ ');
@@ -109,9 +102,10 @@ TEST(AssistantChatTest, AQuestionGetsTheStreamedAnswerAndBothMessagesAreStored) 
     sent.push_back(r.method + " " + r.path);
     if (r.method == "POST" && r.path == "/rest/v1/ai_messages") insert = r.body;
   }
-  EXPECT_EQ(sent, (std::vector<std::string>{"GET /rest/v1/ai_threads", "GET /rest/v1/ai_messages",
-                                            "GET /rest/v1/ai_threads", "POST /api/chat", "GET /rest/v1/ai_messages",
-                                            "POST /rest/v1/ai_messages", "PATCH /rest/v1/ai_threads"}));
+  ASSERT_GE(sent.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()),
+            (std::vector<std::string>{"GET /rest/v1/ai_threads", "POST /api/chat", "GET /rest/v1/ai_messages",
+                                      "POST /rest/v1/ai_messages", "PATCH /rest/v1/ai_threads"}));
   const Json rows = Json::parse(insert);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["role"], "user");
@@ -119,6 +113,70 @@ TEST(AssistantChatTest, AQuestionGetsTheStreamedAnswerAndBothMessagesAreStored) 
   EXPECT_EQ(rows[1]["content"]["id"], "msg-e2e");
   EXPECT_EQ(rows[1]["content"]["parts"][0]["text"], "| 案件 | 状态 |\n|---|---|\n| I-485 | Case Was Received |");
   EXPECT_EQ(rows[1]["thread_id"], "th-e2e");
+}
+
+TEST(AssistantChatTest, TheChatPageAsksAndBothMessagesAreStored) {
+  testsupport::HttpsServer server;
+  serve_assistant(server);
+  const int port = free_port();
+  Program program(options_for(server, port, Json::array({{{"label", kLabel}, {"url", "assistant-chat.html"}}})));
+  auto attached = WebDriver::attach(port, "veltrix-desktop", 30s);
+  ASSERT_TRUE(attached) << attached.error() << program.stderr_text();
+  WebDriver& driver = **attached;
+  auto handle = driver.window_with_label(kLabel);
+  ASSERT_TRUE(handle) << handle.error();
+  ASSERT_TRUE(driver.switch_to(*handle));
+  SignOutAtEnd sign_out{driver};
+
+  // Signed out, the page offers the sign-in; signed in, it loads the conversation.
+  ASSERT_TRUE(wait_for(driver, "return document.querySelector('.assistant-chat__empty h2')?.textContent;"));
+  ASSERT_EQ(driver.invoke("sign_in_with_password", {{"email", "ana@example.org"}, {"password", "pw"}})["ok"]["email"],
+            "ana@example.org");
+  ASSERT_TRUE(driver.navigate("app://localhost/assistant-chat.html"));
+  ASSERT_TRUE(wait_for(driver, "const box = document.querySelector('textarea'); return box && !box.disabled;"));
+  EXPECT_EQ(*driver.execute("return document.querySelector('.assistant-chat__empty h2').textContent;"),
+            std::string("想了解哪个案件？"));
+  ask_and_check(driver, server);
+}
+
+TEST(AssistantChatTest, AClickOnThePetOpensTheChatBesideItAndAQuestionIsAnswered) {
+  testsupport::HttpsServer server;
+  serve_assistant(server);
+  const int port = free_port();
+  Program program(options_for(server, port, Json()));
+  auto attached = WebDriver::attach(port, "veltrix-desktop", 30s);
+  ASSERT_TRUE(attached) << attached.error() << program.stderr_text();
+  WebDriver& driver = **attached;
+  auto pet_handle = driver.window_with_label("pet");
+  ASSERT_TRUE(pet_handle) << pet_handle.error();
+  ASSERT_TRUE(driver.switch_to(*pet_handle));
+  SignOutAtEnd sign_out{driver};
+  ASSERT_EQ(driver.invoke("sign_in_with_password", {{"email", "ana@example.org"}, {"password", "pw"}})["ok"]["email"],
+            "ana@example.org");
+
+  ASSERT_EQ(driver.invoke("show_pet"), Json({{"ok", nullptr}}));
+  auto pet = wait_for_window(program.pid(), "Veltrix Assistant", [](const XWindow& w) { return w.mapped; }, 10s);
+  ASSERT_TRUE(pet) << program.stderr_text();
+  auto centre = wait_for(driver, R"JS(
+    const r = document.querySelector('.pet-button')?.getBoundingClientRect();
+    return r && r.width > 0 ? [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)] : null;
+  )JS");
+  ASSERT_TRUE(centre) << centre.error();
+  const int x = pet->x + (*centre)[0].get<int>(), y = pet->y + (*centre)[1].get<int>();
+  move_pointer(x, y);
+  std::this_thread::sleep_for(500ms);  // the hit test sees the pointer over the pet
+  click_at(x, y);
+
+  auto chat = wait_for_window(program.pid(), "问 Veltrix", [](const XWindow& w) { return w.mapped; }, 10s);
+  ASSERT_TRUE(chat) << program.stderr_text();
+  // Beside the pet: left or right of it with the 12 px gap, bottoms aligned.
+  EXPECT_TRUE(chat->x == pet->x + pet->width + 12 || chat->x == pet->x - chat->width - 12) << chat->x;
+  EXPECT_EQ(chat->y + chat->height, pet->y + pet->height);
+
+  auto chat_handle = driver.window_with_label("assistant-chat");
+  ASSERT_TRUE(chat_handle) << chat_handle.error();
+  ASSERT_TRUE(driver.switch_to(*chat_handle));
+  ask_and_check(driver, server);
 }
 
 }  // namespace
