@@ -4,7 +4,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "assistant/ask_assistant.h"
 #include "assistant/chat_window.h"
+#include "assistant/load_chat.h"
 #include "auth/get_auth_status.h"
 #include "auth/password_sign_in.h"
 #include "auth/sign_out.h"
@@ -48,11 +50,6 @@ std::optional<T> arg(shell::CommandCall& call, std::string_view key) {
     return std::nullopt;
   }
   return std::move(*value);
-}
-
-// A command whose body belongs to a part of the program not built yet.
-Outcome<void> not_built(std::string_view name) {
-  return fail("the command " + std::string(name) + " is not available yet: its part of the program is not built");
 }
 
 EmitToAll emitter(const shell::AppHandle& app) {
@@ -103,7 +100,7 @@ void lookup_public_case_command(shell::CommandCall& call) {
 void send_assistant_chat_message_command(shell::CommandCall& call) {
   auto question = arg<std::string>(call, "question");
   if (!question) return;
-  answer(call, not_built(call.name));
+  answer(call, send_assistant_chat_message(*question));
 }
 
 constexpr std::array<CommandSpec, 17> TABLE{{
@@ -134,7 +131,7 @@ void show_assistant_chat_command(shell::CommandCall& call) { answer(call, show_a
 
 void list_cases_command(shell::CommandCall& call) { answer(call, list_cases()); }
 
-void load_assistant_chat_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
+void load_assistant_chat_command(shell::CommandCall& call) { answer(call, load_assistant_chat()); }
 
 void pet_heartbeat() { LAST_PET_HEARTBEAT.exchange(platform::clock::unix_now_secs()); }
 

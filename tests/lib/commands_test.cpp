@@ -122,19 +122,6 @@ TEST(CommandArgumentsTest, MissingOrMistypedArgumentsAreRejectedBeforeTheBody) {
   }
 }
 
-TEST(CommandBodiesTest, CommandsOfPartsNotBuiltSaySo) {
-  const std::pair<std::string, Value> cases[] = {
-      {"load_assistant_chat", Value::object()},
-      {"send_assistant_chat_message", Value{{"question", "hello"}}},
-  };
-  for (const auto& [name, args] : cases) {
-    auto outcome = invoke(name, args);
-    ASSERT_FALSE(outcome) << name;
-    EXPECT_EQ(outcome.error(),
-              "the command " + name + " is not available yet: its part of the program is not built");
-  }
-}
-
 TEST(CommandBodiesTest, WindowOpeningCommandsAnswerNullOnSuccess) {
   // On the recording fake: the main window is built, the account page handed to the browser.
   for (const char* name : {"open_veltrix", "open_veltrix_auth"}) {

@@ -1,0 +1,222 @@
+// The chat page in Chromium with a stand-in for the desktop shell.
+import { test } from './harness.mjs';
+
+const OPENED = 'veltrix://assistant-chat-opened';
+const SHOTS = process.env.VELTRIX_CHAT_SHOTS;
+
+// The shell stand-in: every call is recorded in __calls; commands answer from
+// __answers (a value, or {reject: text}); __hold[name] keeps a call pending
+// until __release(name) is called; __deliver(event, payload) plays the
+// native side's event delivery.
+function installShell() {
+  const listeners = [];
+  let nextId = 1;
+  const pending = {};
+  window.__calls = [];
+  window.__answers = {};
+  window.__hold = {};
+  window.__position = { x: 400, y: 300 };
+  window.__release = (name) => {
+    for (const resolve of pending[name] ?? []) resolve();
+    pending[name] = [];
+  };
+  window.__deliver = (event, payload) => {
+    for (const l of listeners.filter((x) => x.event === event)) {
+      window.__APP_SHELL__.__dispatch({ event, id: l.id, handler: l.handler, payload });
+    }
+  };
+  window.__APP_SHELL__ = {
+    label: 'assistant-chat',
+    onEvent: null,
+    async invoke(name, args = {}) {
+      window.__calls.push({ name, args });
+      if (name === 'shell:event|listen') {
+        listeners.push({ id: nextId, event: args.event, handler: args.handler });
+        return nextId++;
+      }
+      if (name === 'shell:window|outer_position') return { ...window.__position };
+      if (name === 'shell:window|set_position') {
+        window.__position = { x: args.x, y: args.y };
+        return null;
+      }
+      if (window.__hold[name]) await new Promise((resolve) => (pending[name] ??= []).push(resolve));
+      const answer = window.__answers[name];
+      if (answer && typeof answer === 'object' && 'reject' in answer) throw new Error(answer.reject);
+      return answer ?? null;
+    },
+    __dispatch(message) {
+      if (typeof this.onEvent === 'function') this.onEvent(message);
+    },
+  };
+}
+
+const SIGNED_IN = { authenticated: true, email: 'ana@example.org', displayName: 'Ana' };
+const ANSWER = [
+  '你的案件 **IOE0912345678** 最近有更新：',
+  '',
+  '| 案件 | 状态 |',
+  '|---|---|',
+  '| I-485 | Case Was Received |',
+  '| I-765 | Card Was Produced |',
+  '',
+  '- 第一步：等待通知',
+  '- 第二步：查看 `receipt`',
+  '',
+  '<script>window.__ran = true</script>',
+  '',
+  '详情见 [Veltrix](https://example.org/cases)。',
+].join('\n');
+
+async function openChat(context, answers, { theme = 'light', hold = [] } = {}) {
+  await context.addInitScript(installShell);
+  const page = await context.newPage();
+  await page.setViewportSize({ width: 320, height: 380 });
+  await page.emulateMedia({ colorScheme: theme });
+  await page.addInitScript(
+    ([values, held]) => {
+      Object.assign(window.__answers, values);
+      for (const name of held) window.__hold[name] = true;
+    },
+    [answers, hold],
+  );
+  await page.goto('/assistant-chat.html');
+  return page;
+}
+
+const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n), name);
+
+async function shoot(page, name) {
+  if (SHOTS) await page.screenshot({ path: `${SHOTS}/${name}.png` });
+}
+
+test('the chat asks a question, shows it pending, then renders the answer as Markdown', async ({ context, assert }) => {
+  const page = await openChat(
+    context,
+    {
+      get_auth_status: SIGNED_IN,
+      load_assistant_chat: {
+        threadId: 'th-1',
+        title: '桌面助手',
+        messages: [
+          { id: 'r1', role: 'user', text: '我的 I-485 怎么样了？', createdAt: 't1' },
+          { id: 'r2', role: 'assistant', text: '目前状态是 *Case Was Received*。', createdAt: 't2' },
+        ],
+      },
+      send_assistant_chat_message: {
+        threadId: 'th-1',
+        userMessage: { id: 'desktop-1', role: 'user', text: '最近有什么更新？', createdAt: null },
+        assistantMessage: { id: 'msg-1', role: 'assistant', text: ANSWER, createdAt: null },
+      },
+    },
+    { hold: ['send_assistant_chat_message'] },
+  );
+  const box = page.getByRole('textbox', { name: '询问 Veltrix' });
+  await page.getByText('目前状态是').waitFor();
+  await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
+  await box.fill('  最近有什么更新？ ');
+  await box.press('Enter');
+  await page.getByText('正在查询案件资料…').waitFor();
+  assert.equal(await page.locator('.assistant-chat__message--user .assistant-chat__markdown').last().innerText(), '最近有什么更新？');
+  assert.equal(await box.inputValue(), '');
+  await shoot(page, 'chat-pending');
+  await page.evaluate(() => window.__release('send_assistant_chat_message'));
+  await page.locator('table').waitFor();
+
+  const answer = page.locator('article').last();
+  assert.deepEqual(await answer.locator('th').allInnerTexts(), ['案件', '状态']);
+  assert.equal(await answer.locator('tbody tr').count(), 2);
+  assert.deepEqual(await answer.locator('li').allInnerTexts(), ['第一步：等待通知', '第二步：查看 receipt']);
+  assert.equal(await answer.locator('script').count(), 0);
+  assert.match(await answer.innerText(), /<script>window.__ran = true<\/script>/);
+  assert.equal(await page.evaluate(() => window.__ran), undefined);
+  const link = answer.getByRole('link', { name: 'Veltrix' });
+  assert.equal(await link.getAttribute('target'), '_blank');
+  assert.equal(await page.getByText('正在查询案件资料…').count(), 0);
+  assert.deepEqual((await calls(page, 'send_assistant_chat_message')).map((c) => c.args), [{ question: '最近有什么更新？' }]);
+  await shoot(page, 'chat-answer-light');
+
+  await page.evaluate(() => {
+    localStorage.setItem('veltrix.desktop.theme', 'dark');
+    window.dispatchEvent(new CustomEvent('veltrix:theme-change', { detail: 'dark' }));
+  });
+  await page.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
+  await shoot(page, 'chat-answer-dark');
+});
+
+test('a failed question comes back to the composer with the error line', async ({ context, assert }) => {
+  const page = await openChat(context, {
+    get_auth_status: SIGNED_IN,
+    load_assistant_chat: { threadId: 'th-1', title: '桌面助手', messages: [] },
+    send_assistant_chat_message: { reject: 'Veltrix AI 助手响应超时，请稍后重试。' },
+  });
+  await page.getByText('想了解哪个案件？').waitFor();
+  const box = page.getByRole('textbox', { name: '询问 Veltrix' });
+  await box.fill(' 还要等多久？ ');
+  await page.getByRole('button', { name: '发送' }).click();
+  const alert = page.getByRole('alert');
+  await alert.waitFor();
+  assert.equal(await alert.innerText(), 'Veltrix AI 助手响应超时，请稍后重试。');
+  assert.equal(await box.inputValue(), '还要等多久？');
+  assert.equal(await page.locator('article').count(), 0);
+  await shoot(page, 'chat-error');
+});
+
+test('one load at a time, and an open while the composer has the focus waits for the blur', async ({ context, assert }) => {
+  const page = await openChat(
+    context,
+    { get_auth_status: SIGNED_IN, load_assistant_chat: { threadId: 'th-1', title: '桌面助手', messages: [] } },
+    { hold: ['get_auth_status'] },
+  );
+  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'shell:event|listen'));
+  await page.evaluate((event) => window.__deliver(event, null), OPENED);
+  await page.evaluate((event) => window.__deliver(event, null), OPENED);
+  assert.equal((await calls(page, 'get_auth_status')).length, 1);
+  await page.evaluate(() => {
+    window.__hold = {};
+    window.__release('get_auth_status');
+  });
+  await page.getByText('想了解哪个案件？').waitFor();
+  await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
+
+  await page.evaluate((event) => window.__deliver(event, null), OPENED);
+  await page.waitForTimeout(100);
+  assert.equal((await calls(page, 'load_assistant_chat')).length, 1);
+  await page.locator('.assistant-chat__footer').click();
+  await page.waitForFunction(() => window.__calls.filter((c) => c.name === 'load_assistant_chat').length === 2);
+});
+
+test('signed out, the chat offers the sign-in and no composer', async ({ context, assert }) => {
+  const page = await openChat(context, { get_auth_status: { authenticated: false, email: null, displayName: null } });
+  await page.getByText('登录后可以询问已保存的案件').waitFor();
+  assert.equal(await page.getByRole('textbox').count(), 0);
+  await shoot(page, 'chat-signed-out');
+  await page.getByRole('button', { name: '打开 Veltrix 登录' }).click();
+  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'open_veltrix'));
+  assert.equal((await calls(page, 'load_assistant_chat')).length, 0);
+});
+
+test('the header drags the window; the right button and the close button do not', async ({ context, assert }) => {
+  const page = await openChat(context, { get_auth_status: SIGNED_IN, load_assistant_chat: { threadId: 't', title: 't', messages: [] } });
+  await page.getByText('想了解哪个案件？').waitFor();
+  const header = await page.locator('.assistant-chat__header').boundingBox();
+  await page.mouse.move(header.x + 60, header.y + 20);
+  await page.mouse.down({ button: 'right' });
+  await page.mouse.move(header.x + 90, header.y + 30);
+  await page.mouse.up({ button: 'right' });
+  const close = await page.getByRole('button', { name: '关闭对话' }).boundingBox();
+  await page.mouse.move(close.x + 5, close.y + 5);
+  await page.mouse.down();
+  await page.mouse.move(close.x - 40, close.y + 20);
+  await page.mouse.up();
+  assert.deepEqual(await page.evaluate(() => window.__position), { x: 400, y: 300 });
+
+  await page.mouse.move(header.x + 60, header.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(header.x + 70, header.y + 25);
+  await page.mouse.move(header.x + 50, header.y + 30);
+  await page.mouse.up();
+  await page.waitForFunction(() => window.__position.x === 390 && window.__position.y === 310);
+
+  await page.getByRole('button', { name: '关闭对话' }).click();
+  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'shell:window|hide'));
+});

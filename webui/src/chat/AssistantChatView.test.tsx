@@ -1,0 +1,218 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { AssistantChatMessage, AssistantChatReply, AssistantChatThread, AuthStatus } from '../bridge/records';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
+import { AssistantChatView } from './AssistantChatView';
+
+const OPENED = 'veltrix://assistant-chat-opened';
+const SIGNED_IN: AuthStatus = { authenticated: true, email: 'ana@example.org', displayName: 'Ana' };
+const SIGNED_OUT: AuthStatus = { authenticated: false, email: null, displayName: null };
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+function message(id: string, role: 'user' | 'assistant', text: string): AssistantChatMessage {
+  return { id, role, text, createdAt: '2026-12-01T10:00:00+00:00' };
+}
+
+function thread(messages: AssistantChatMessage[] = []): AssistantChatThread {
+  return { threadId: 'th-1', title: '桌面助手', messages };
+}
+
+let fake: FakeShell;
+
+const callsOf = (name: string) => fake.calls.filter((c) => c.name === name);
+const box = () => screen.getByRole('textbox', { name: '询问 Veltrix' }) as HTMLTextAreaElement;
+const sendButton = () => screen.getByRole('button', { name: '发送' }) as HTMLButtonElement;
+const bubbles = () => [...document.querySelectorAll('article.assistant-chat__message')];
+
+async function renderLoaded(messages: AssistantChatMessage[] = []) {
+  fake.answer('get_auth_status', () => SIGNED_IN);
+  fake.answer('load_assistant_chat', () => thread(messages));
+  render(<AssistantChatView />);
+  await waitFor(() => expect(box().disabled).toBe(false));
+  await waitFor(() => expect(fake.listeners().some((l) => l.event === OPENED)).toBe(true));
+}
+
+function type(text: string) {
+  fireEvent.change(box(), { target: { value: text } });
+}
+
+beforeEach(() => {
+  fake = installFakeShell('assistant-chat');
+});
+
+afterEach(() => {
+  cleanup();
+  fake.uninstall();
+});
+
+describe('loading', () => {
+  it('shows the signed-out face: the sign-in block, no composer, a button to the main window', async () => {
+    fake.answer('get_auth_status', () => SIGNED_OUT);
+    render(<AssistantChatView />);
+    expect(screen.getByText('正在载入对话…')).toBeTruthy();
+    await screen.findByText('登录后可以询问已保存的案件');
+    expect(screen.getByText('AI 回答会与 Veltrix 主程序使用同一份对话记录。')).toBeTruthy();
+    expect(screen.queryByRole('textbox')).toBeNull();
+    expect(bubbles()).toHaveLength(0);
+    expect(callsOf('load_assistant_chat')).toHaveLength(0);
+    fireEvent.click(screen.getByRole('button', { name: '打开 Veltrix 登录' }));
+    await waitFor(() => expect(callsOf('open_veltrix')).toHaveLength(1));
+    expect(screen.getByText('本对话同步保存在主程序的 AI 助手中')).toBeTruthy();
+  });
+
+  it('keeps the last 40 messages of a load, oldest first, and an empty one invites a question', async () => {
+    const many = Array.from({ length: 55 }, (_, i) => message(`m${i}`, i % 2 ? 'assistant' : 'user', `text ${i}`));
+    await renderLoaded(many);
+    const shown = bubbles();
+    expect(shown).toHaveLength(40);
+    expect(shown[0].textContent).toBe('Veltrixtext 15');
+    expect(shown[39].textContent).toBe('你text 54');
+    expect(screen.queryByText('想了解哪个案件？')).toBeNull();
+    cleanup();
+
+    await renderLoaded([]);
+    expect(screen.getByText('想了解哪个案件？')).toBeTruthy();
+  });
+
+  it('runs one load at a time and shows a failed load in the error line, keeping the messages', async () => {
+    const status = deferred<AuthStatus>();
+    fake.answer('get_auth_status', () => status.promise);
+    fake.answer('load_assistant_chat', () => thread([message('m1', 'user', 'kept')]));
+    render(<AssistantChatView />);
+    await waitFor(() => expect(fake.listeners().some((l) => l.event === OPENED)).toBe(true));
+    act(() => fake.deliver(OPENED, null));
+    act(() => fake.deliver(OPENED, null));
+    expect(callsOf('get_auth_status')).toHaveLength(1);
+    await act(async () => status.resolve(SIGNED_IN));
+    await screen.findByText('kept');
+    expect(callsOf('load_assistant_chat')).toHaveLength(1);
+
+    // A later open (composer idle) loads again; its failure keeps what is shown.
+    act(() => box().blur());
+    fake.answer('load_assistant_chat', () => Promise.reject(new Error('无法读取 Veltrix AI 对话。')));
+    act(() => fake.deliver(OPENED, null));
+    expect((await screen.findByRole('alert')).textContent).toBe('无法读取 Veltrix AI 对话。');
+    expect(screen.getByText('kept')).toBeTruthy();
+    expect(callsOf('get_auth_status')).toHaveLength(2);
+  });
+
+  it('defers the reload while the composer has the focus or a composition', async () => {
+    await renderLoaded();
+    await waitFor(() => expect(document.activeElement).toBe(box()));
+    act(() => fake.deliver(OPENED, null));
+    expect(callsOf('get_auth_status')).toHaveLength(1);
+    fireEvent.compositionStart(box());
+    act(() => box().blur());
+    expect(callsOf('get_auth_status')).toHaveLength(1);
+    fireEvent.compositionEnd(box());
+    await waitFor(() => expect(callsOf('get_auth_status')).toHaveLength(2));
+  });
+
+  it('stops listening when unmounted', async () => {
+    await renderLoaded();
+    cleanup();
+    await waitFor(() => expect(fake.listeners().filter((l) => l.event === OPENED)).toHaveLength(0));
+  });
+});
+
+describe('asking', () => {
+  it('shows the pending question and the thinking bubble, then the reply rendered as Markdown', async () => {
+    await renderLoaded([message('m1', 'user', 'earlier')]);
+    const reply = deferred<AssistantChatReply>();
+    fake.answer('send_assistant_chat_message', () => reply.promise);
+    type('  Any update?  ');
+    fireEvent.click(sendButton());
+
+    await screen.findByText('正在查询案件资料…');
+    expect(callsOf('send_assistant_chat_message')).toEqual([
+      { name: 'send_assistant_chat_message', args: { question: 'Any update?' } },
+    ]);
+    expect(bubbles().map((b) => b.textContent)).toEqual(['你earlier', '你Any update?', 'Veltrix正在查询案件资料…']);
+    expect(box().value).toBe('');
+    expect(box().disabled).toBe(true);
+
+    // During the send an open reloads nothing, and a second question cannot go.
+    act(() => fake.deliver(OPENED, null));
+    fireEvent.keyDown(box(), { key: 'Enter' });
+    expect(callsOf('get_auth_status')).toHaveLength(1);
+    expect(callsOf('send_assistant_chat_message')).toHaveLength(1);
+
+    const answer =
+      '**Case** IOE0912345678\n\n| Case | Status |\n|---|---|\n| A | Received |\n\n- first\n- second\n\n' +
+      '<script>alert(1)</script>\n\nSee `code` and <b>bold</b>: [site](https://example.org/x) [bad](javascript:alert(1))';
+    await act(async () =>
+      reply.resolve({
+        threadId: 'th-1',
+        userMessage: { id: 'desktop-1', role: 'user', text: 'Any update?', createdAt: null },
+        assistantMessage: { id: 'msg-1', role: 'assistant', text: answer, createdAt: null },
+      }),
+    );
+    expect(screen.queryByText('正在查询案件资料…')).toBeNull();
+    const shown = bubbles();
+    expect(shown).toHaveLength(3);
+    const markdown = shown[2].querySelector('.assistant-chat__markdown')!;
+    expect(markdown.querySelector('strong')?.textContent).toBe('Case');
+    expect([...markdown.querySelectorAll('th')].map((c) => c.textContent)).toEqual(['Case', 'Status']);
+    expect([...markdown.querySelectorAll('li')].map((c) => c.textContent)).toEqual(['first', 'second']);
+    expect(markdown.querySelector('script')).toBeNull();
+    expect(markdown.textContent).toContain('<script>alert(1)</script>');
+    expect(markdown.querySelector('b')).toBeNull();
+    expect(markdown.textContent).toContain('<b>bold</b>');
+    expect(markdown.querySelector('code')?.textContent).toBe('code');
+    const [site, bad] = [...markdown.querySelectorAll('a')];
+    expect([site.getAttribute('href'), site.getAttribute('target'), site.getAttribute('rel')]).toEqual([
+      'https://example.org/x',
+      '_blank',
+      'noopener noreferrer',
+    ]);
+    expect(bad.getAttribute('href')).toBe('');
+    await waitFor(() => expect(box().disabled).toBe(false));
+  });
+
+  it('gives a failed question back to the composer with the error above it', async () => {
+    await renderLoaded();
+    fake.answer('send_assistant_chat_message', () => Promise.reject(new Error('Veltrix AI 助手当前繁忙，请稍后重试。')));
+    type(' When? \n');
+    fireEvent.keyDown(box(), { key: 'Enter' });
+    expect((await screen.findByRole('alert')).textContent).toBe('Veltrix AI 助手当前繁忙，请稍后重试。');
+    await waitFor(() => expect(box().value).toBe('When?'));
+    expect(bubbles()).toHaveLength(0);
+  });
+
+  it('sends on Enter only: not with Shift, not during a composition, not white space', async () => {
+    await renderLoaded();
+    fake.answer('send_assistant_chat_message', () => new Promise(() => undefined));
+    type('   ');
+    expect(sendButton().disabled).toBe(true);
+    fireEvent.keyDown(box(), { key: 'Enter' });
+    type('hello');
+    expect(sendButton().disabled).toBe(false);
+    fireEvent.keyDown(box(), { key: 'Enter', shiftKey: true });
+    fireEvent.compositionStart(box());
+    fireEvent.keyDown(box(), { key: 'Enter' });
+    fireEvent.compositionEnd(box());
+    fireEvent.keyDown(box(), { key: 'Enter', isComposing: true });
+    fireEvent.keyDown(box(), { key: 'Enter', keyCode: 229 });
+    await act(async () => undefined);
+    expect(callsOf('send_assistant_chat_message')).toHaveLength(0);
+    fireEvent.keyDown(box(), { key: 'Enter' });
+    await waitFor(() => expect(callsOf('send_assistant_chat_message')).toHaveLength(1));
+  });
+});
+
+describe('window', () => {
+  it('hides its window from the close button', async () => {
+    await renderLoaded();
+    fireEvent.click(screen.getByRole('button', { name: '关闭对话' }));
+    await waitFor(() => expect(callsOf('shell:window|hide')).toHaveLength(1));
+  });
+});

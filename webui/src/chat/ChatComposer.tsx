@@ -1,0 +1,77 @@
+import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
+
+export interface ComposerActivity {
+  composing: boolean;
+  focused: boolean;
+}
+
+export interface ChatComposerProps {
+  disabled: boolean;
+  onActivityChange: (activity: ComposerActivity) => void;
+  /** True when the question was answered; false gives the text back. */
+  onSubmit: (text: string) => Promise<boolean>;
+}
+
+const QUESTION_MAX_LENGTH = 2000;
+
+export function ChatComposer({ disabled, onActivityChange, onSubmit }: ChatComposerProps) {
+  const [text, setText] = useState('');
+  const input = useRef<HTMLTextAreaElement>(null);
+  const activity = useRef<ComposerActivity>({ composing: false, focused: false });
+
+  useEffect(() => {
+    if (disabled) return undefined;
+    const timer = window.setTimeout(() => input.current?.focus(), 0);
+    return () => window.clearTimeout(timer);
+  }, [disabled]);
+
+  const report = (change: Partial<ComposerActivity>) => {
+    activity.current = { ...activity.current, ...change };
+    onActivityChange({ ...activity.current });
+  };
+
+  const trimmed = text.trim();
+
+  const submit = async () => {
+    if (!trimmed || disabled) return;
+    setText('');
+    const answered = await onSubmit(trimmed);
+    if (!answered) setText(trimmed);
+  };
+
+  const onFormSubmit = (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    void submit();
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key !== 'Enter' || event.shiftKey) return;
+    // 229: the key an input method is still processing.
+    if (activity.current.composing || event.nativeEvent.isComposing || event.keyCode === 229) return;
+    event.preventDefault();
+    void submit();
+  };
+
+  return (
+    <form className="assistant-chat__composer" onSubmit={onFormSubmit}>
+      <textarea
+        ref={input}
+        rows={1}
+        maxLength={QUESTION_MAX_LENGTH}
+        value={text}
+        disabled={disabled}
+        placeholder="询问案件、状态或最近更新…"
+        aria-label="询问 Veltrix"
+        onChange={(event) => setText(event.target.value)}
+        onKeyDown={onKeyDown}
+        onCompositionStart={() => report({ composing: true })}
+        onCompositionEnd={() => report({ composing: false })}
+        onFocus={() => report({ focused: true })}
+        onBlur={() => report({ focused: false })}
+      />
+      <button type="submit" aria-label="发送" disabled={disabled || !trimmed}>
+        ↑
+      </button>
+    </form>
+  );
+}
