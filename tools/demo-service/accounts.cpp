@@ -24,7 +24,8 @@ TokenGrant issue(State& state, const User& user, const std::string& session_id) 
   grant.expires_in = state.settings.access_token_secs;
   grant.expires_at = now + grant.expires_in;
   const json payload{{"aud", "authenticated"}, {"exp", grant.expires_at}, {"iat", now},       {"sub", user.id},
-                     {"email", user.email},    {"role", "authenticated"}, {"session_id", session_id}};
+                     {"email", user.email},    {"role", "authenticated"}, {"session_id", session_id},
+                     {"jti", platform::crypto::uuid_v4()}};
   const std::string head = base64url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64url(payload.dump());
   grant.access_token = head + "." + sign(state, head);
   grant.refresh_token = random_token();
