@@ -35,7 +35,7 @@ export const OPEN_ASSISTANT_CHAT_PAGE_EVENT = 'veltrix:open-assistant-chat';
 const TRAY_COMMAND_EVENT = 'veltrix://tray-command';
 const AUTH_CHANGED_EVENT = 'veltrix://auth-changed';
 const AUTH_ERROR_EVENT = 'veltrix://auth-error';
-const PET_PREFERENCES_EVENT = 'veltrix://pet-preferences';
+export const PET_PREFERENCES_EVENT = 'veltrix://pet-preferences';
 const ASSISTANT_SETTINGS_EVENT = 'veltrix://assistant-settings';
 const ASSISTANT_CHAT_OPENED_EVENT = 'veltrix://assistant-chat-opened';
 
