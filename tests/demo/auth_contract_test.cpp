@@ -26,7 +26,7 @@ TEST_F(DemoTest, PasswordSignInGivesASessionTheBackendKnows) {
   auto reply = send_current_user_request(*client, auth().backend, (*session)->access_token);
   ASSERT_TRUE(reply);
   ASSERT_EQ(reply->status, 200);
-  auto user = read_auth_user(reply->body);
+  auto user = read_auth_user(reply->body.value());
   ASSERT_TRUE(user) << user.error();
   EXPECT_EQ(user->id, (*session)->user.id);
   EXPECT_EQ(user->email, (*session)->user.email);

@@ -109,7 +109,7 @@ TEST_F(DemoTest, DesktopSignInEndsInTheCallbackLink) {
   auto user = send_current_user_request(*client, auth().backend, pairs["access_token"]);
   ASSERT_TRUE(user);
   EXPECT_EQ(user->status, 200);
-  EXPECT_EQ(read_auth_user(user->body)->email, MEI.email);
+  EXPECT_EQ(read_auth_user(user->body.value())->email, MEI.email);
   auto refreshed = send_refresh_grant(*client, auth().backend, pairs["refresh_token"]);
   ASSERT_TRUE(refreshed);
   EXPECT_TRUE(read_auth_response(*refreshed));

@@ -50,7 +50,9 @@ void shoot(WebDriver& driver, const std::string& name) {
   const char* dir = std::getenv("VELTRIX_DEMO_SHOTS_DIR");
   if (dir == nullptr || *dir == '\0') return;
   std::filesystem::create_directories(dir);
-  auto png = driver.request("GET", "/screenshot");
+  // A hidden view has nothing to show (and the driver waits long for it).
+  auto visible = driver.execute("return document.visibilityState;");
+  auto png = visible && *visible == "visible" ? driver.request("GET", "/screenshot") : Outcome<Json>(Json());
   if (png && png->is_string()) {
     std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary) << base64_decode(png->get<std::string>());
   }
