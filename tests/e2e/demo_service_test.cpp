@@ -1,6 +1,7 @@
 // The real program against the local demo service: a guest lookup, a
-// password sign-in, the case sync and, where those parts are built, the
-// workspace hand-off and an assistant exchange stored in the backend.
+// password sign-in, the case sync seeing the moving case change and, where
+// those parts are built, the workspace hand-off and an assistant exchange
+// stored in the backend.
 // With VELTRIX_DEMO_SHOTS_DIR set it also writes screenshots there.
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -62,7 +63,8 @@ void shoot(WebDriver& driver, const std::string& name) {
 }
 
 TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
-  testsupport::DemoService service(VELTRIX_DEMO_SERVICE_PATH);
+  // The moving case changes every second here, so two syncs tell it apart.
+  testsupport::DemoService service(VELTRIX_DEMO_SERVICE_PATH, {"--move-every", "1"});
   PrivateKeyring keyring;
   const int port = free_port();
   ProgramOptions options;
@@ -106,6 +108,15 @@ TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
   EXPECT_EQ(sync["ok"]["caseCount"], 5);
   EXPECT_EQ(sync["ok"]["cases"].size(), 5u);
   EXPECT_EQ(sync["ok"]["limitReached"], false);
+  std::this_thread::sleep_for(1200ms);
+  auto later = d.invoke("sync_cases");
+  ASSERT_TRUE(later.contains("ok")) << later;
+  int changed = 0;
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(later["ok"]["cases"][i]["key"], sync["ok"]["cases"][i]["key"]);
+    changed += later["ok"]["cases"][i]["fingerprint"] != sync["ok"]["cases"][i]["fingerprint"];
+  }
+  EXPECT_EQ(changed, 1);
   auto list = d.invoke("list_cases");
   ASSERT_TRUE(list.contains("ok")) << list;
   EXPECT_EQ(list["ok"]["cases"][0]["receiptNumber"], "MSC2490012345");
