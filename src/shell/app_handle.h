@@ -56,6 +56,7 @@ class Window {
   const AppHandle& app() const { return app_; }
 
   Outcome<void> show() const { return app_.backend().show(label_); }
+  Outcome<void> show_without_activating() const { return app_.backend().show_without_activating(label_); }
   Outcome<void> hide() const { return app_.backend().hide(label_); }
   Outcome<void> close() const { return app_.backend().close(label_); }
   Outcome<void> destroy() const { return app_.backend().destroy(label_); }
@@ -82,6 +83,7 @@ class Window {
   Outcome<void> navigate(std::string_view url) const { return app_.backend().navigate(label_, std::string(url)); }
   Outcome<std::string> url() const { return app_.backend().url(label_); }
   Outcome<NativeHandle> native_handle() const { return app_.backend().native_handle(label_); }
+  Outcome<void> raise_and_activate() const { return app_.backend().raise_and_activate(label_); }
 
  private:
   AppHandle app_;

@@ -28,6 +28,8 @@ class Backend {
   virtual Outcome<void> build_window(const WindowAttributes& attributes) = 0;
 
   virtual Outcome<void> show(const std::string& label) = 0;
+  // Maps or raises the window without activating it.
+  virtual Outcome<void> show_without_activating(const std::string& label) = 0;
   virtual Outcome<void> hide(const std::string& label) = 0;
   virtual Outcome<void> close(const std::string& label) = 0;  // a close request, as from the title bar
   virtual Outcome<void> destroy(const std::string& label) = 0;
@@ -52,6 +54,9 @@ class Backend {
   virtual Outcome<void> navigate(const std::string& label, const std::string& url) = 0;
   virtual Outcome<std::string> url(const std::string& label) = 0;
   virtual Outcome<NativeHandle> native_handle(const std::string& label) = 0;
+  // De-iconifies and raises the window and asks the window manager to make
+  // it the active window (X11: _NET_ACTIVE_WINDOW with a timestamp).
+  virtual Outcome<void> raise_and_activate(const std::string& label) = 0;
 
   // To every window that listens (target none) or to one window, and to
   // the native listeners of the event.

@@ -253,6 +253,24 @@ Outcome<void> Core::show(const std::string& label) {
   });
 }
 
+Outcome<void> Core::show_without_activating(const std::string& label) {
+  return on_main([&]() -> Outcome<void> {
+    auto r = require(label);
+    if (!r) return fail(r.error());
+    GtkWidget* widget = (*r)->window;
+    GtkWindow* window = GTK_WINDOW(widget);
+    if (!gtk_widget_get_visible(widget)) {
+      // A user time of 0 on the map tells the window manager not to focus it.
+      gboolean focus_on_map = gtk_window_get_focus_on_map(window);
+      gtk_window_set_focus_on_map(window, FALSE);
+      gtk_widget_show(widget);
+      gtk_window_set_focus_on_map(window, focus_on_map);
+    }
+    if (GdkWindow* gdk = gtk_widget_get_window(widget)) gdk_window_raise(gdk);
+    return {};
+  });
+}
+
 Outcome<void> Core::hide(const std::string& label) {
   return on_main([&]() -> Outcome<void> {
     auto r = require(label);
@@ -508,6 +526,24 @@ Outcome<NativeHandle> Core::native_handle(const std::string& label) {
     if (GDK_IS_WAYLAND_WINDOW(gdk)) return NativeHandle{NativeHandle::Kind::Wayland, 0};
 #endif
     return NativeHandle{NativeHandle::Kind::Other, 0};
+  });
+}
+
+Outcome<void> Core::raise_and_activate(const std::string& label) {
+  return on_main([&]() -> Outcome<void> {
+    auto r = require(label);
+    if (!r) return fail(r.error());
+    GtkWidget* window = (*r)->window;
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    if (!gdk) return fail("the window has no native window yet");
+    gtk_window_deiconify(GTK_WINDOW(window));
+    gdk_window_raise(gdk);
+    guint32 timestamp = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_WINDOW(gdk)) timestamp = gdk_x11_get_server_time(gdk);
+#endif
+    gdk_window_focus(gdk, timestamp);
+    return {};
   });
 }
 

@@ -99,8 +99,6 @@ TEST(AutomationTest, CommandsAnswerByTheAnswerRules) {
        error("command sign_in_with_password missing required key password")},
       {"sign_in_with_password", {{"email", 5}, {"password", "x"}},
        error("invalid args `email` for command `sign_in_with_password`: invalid type: integer `5`, expected a string")},
-      {"show_pet", Json::object(),
-       error("the command show_pet is not available yet: its part of the program is not built")},
   };
   for (const auto& c : cases) EXPECT_EQ(a.driver->invoke(c.name, c.args), c.expected) << c.name;
 }
@@ -155,6 +153,7 @@ TEST(AutomationTest, APageOfAnotherOriginReachesNothing) {
             testsupport::Reply{200, "<!doctype html><title>Remote</title><p>remote</p>", "text/html", {}, {}, {}});
   Json windows = Json::array({{{"label", "veltrix"}, {"url", server.origin() + "/remote.html"}, {"title", "Remote"}}});
   auto a = start({{"VELTRIX_TEST_WINDOWS", windows.dump()},
+                  {"VELTRIX_TEST_SERVICE_ORIGIN", server.origin()},
                   {"VELTRIX_TEST_TRUST_CERT", testsupport::test_pki().server_cert_file},
                   {"VELTRIX_TEST_TRUST_HOST", "127.0.0.1"}});
   ASSERT_TRUE(a.driver) << a.program->stderr_text();
@@ -296,7 +295,8 @@ TEST(AutomationTest, OpeningUrlsFollowsTheUrlScopeAndTheLinkClickRules) {
 }
 
 TEST(AutomationTest, EventsReachEveryWindowThatListens) {
-  auto a = start({{"VELTRIX_TEST_WINDOWS", test_windows({"veltrix", "assistant-chat"})}});
+  // The chat window is the program's own, built at set-up.
+  auto a = start({{"VELTRIX_TEST_WINDOWS", test_windows({"veltrix"})}});
   ASSERT_TRUE(a.driver) << a.program->stderr_text();
   auto& d = *a.driver;
   const char* receive = R"JS(

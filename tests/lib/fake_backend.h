@@ -44,6 +44,7 @@ class FakeBackend : public shell::Backend {
     return r;
   }
   Outcome<void> show(const std::string& l) override { return record("show", l); }
+  Outcome<void> show_without_activating(const std::string& l) override { return record("show_without_activating", l); }
   Outcome<void> hide(const std::string& l) override { return record("hide", l); }
   Outcome<void> close(const std::string& l) override { return record("close", l); }
   Outcome<void> destroy(const std::string& l) override {
@@ -93,6 +94,7 @@ class FakeBackend : public shell::Backend {
   Outcome<shell::NativeHandle> native_handle(const std::string& l) override {
     return value("native_handle", l, shell::NativeHandle{});
   }
+  Outcome<void> raise_and_activate(const std::string& l) override { return record("raise_and_activate", l); }
   Outcome<void> emit(const std::string& event, const platform::json::Value& payload,
                      const std::optional<std::string>& target) override {
     auto r = record("emit", target.value_or(""));
