@@ -295,6 +295,7 @@ test('settings page: sections, back link, switching and the dark theme', async (
   assert.deepEqual(await style(page, '.main-appearance-settings', 'background-color', 'border-top-color'), ['rgba(20, 29, 46, 0.97)', 'rgb(42, 56, 80)']);
   assert.deepEqual(await style(page, '.main-pet-choice.is-selected', 'background-color', 'color'), ['rgb(28, 49, 86)', 'rgb(220, 232, 255)']);
   assert.deepEqual(await style(page, '.main-return-link', 'background-color', 'color'), ['rgb(17, 27, 45)', 'rgb(220, 231, 251)']);
+  assert.deepEqual(await style(page, '.main-theme-control select', 'background-color', 'color'), ['rgb(17, 27, 45)', 'rgb(220, 231, 251)']);
   assert.deepEqual(await style(page, '#root', 'overflow-y'), ['auto']);
 
   await page.setViewportSize({ width: 700, height: 800 });
