@@ -36,8 +36,9 @@ platform::http::Request token_request(const BackendFrame& backend, std::string_v
   return request;
 }
 
-std::optional<std::string> auth_error_message(std::string_view body) {
-  auto error = platform::json::read<AuthError>(body);
+std::optional<std::string> auth_error_message(const platform::http::Response& response) {
+  if (!response.body) return std::nullopt;
+  auto error = platform::json::read<AuthError>(*response.body);
   if (!error) return std::nullopt;
   if (error->error_description) return error->error_description;
   if (error->msg) return error->msg;
@@ -78,12 +79,13 @@ SendResult send_current_user_request(const platform::http::Client& client, const
 
 Outcome<TokenResponse> read_auth_response(const platform::http::Response& response) {
   if (response.status >= 200 && response.status <= 299) {
-    auto reply = platform::json::read<TokenResponse>(response.body);
+    if (!response.body) return fail("Veltrix 登录服务返回了无法识别的数据。");
+    auto reply = platform::json::read<TokenResponse>(*response.body);
     if (!reply) return fail("Veltrix 登录服务返回了无法识别的数据。");
     return reply;
   }
   // The body is read for its message even where the status decides.
-  std::optional<std::string> message = auth_error_message(response.body);
+  std::optional<std::string> message = auth_error_message(response);
   if (response.status == 400 || response.status == 401) return fail(std::string(WRONG_PASSWORD_TEXT));
   if (response.status == 429) return fail("登录尝试过于频繁，请稍后再试。");
   if (message) return fail(std::move(*message));

@@ -8,6 +8,8 @@
 #include "auth/password_sign_in.h"
 #include "auth/sign_out.h"
 #include "lib/pet_state.h"
+#include "main_window/main_window.h"
+#include "main_window/workspace_handoff.h"
 #include "platform/async/runtime.h"
 #include "platform/clock/clock.h"
 #include "platform/json/record.h"
@@ -69,11 +71,11 @@ void sign_out_command(shell::CommandCall& call) { answer(call, sign_out(emitter(
 
 void start_google_sign_in_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
 
-void open_veltrix_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
+void open_veltrix_command(shell::CommandCall& call) { answer(call, ensure_main_window(call.app)); }
 
-void open_full_veltrix_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
+void open_full_veltrix_command(shell::CommandCall& call) { answer(call, open_web_app_signed_in(call.app)); }
 
-void open_veltrix_auth_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
+void open_veltrix_auth_command(shell::CommandCall& call) { answer(call, open_account_page(call.app)); }
 
 void get_auth_status_command(shell::CommandCall& call) { answer(call, get_auth_status()); }
 

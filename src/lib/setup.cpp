@@ -1,11 +1,14 @@
 #include "lib/setup.h"
 
+#include "main_window/main_window.h"
+
 namespace veltrix {
 
-Outcome<void> setup_app(const shell::AppHandle&) {
+Outcome<void> setup_app(const shell::AppHandle& app) {
   // In order, as their parts of the program are built: the deep-link
   // listener and the start links, the notification-area icon and menu, the
   // main window, the chat window (hidden), the pet watchdog and hit test.
+  if (auto shown = ensure_main_window(app); !shown) return shown;
   return {};
 }
 

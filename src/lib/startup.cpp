@@ -5,6 +5,7 @@
 #include "lib/setup.h"
 #include "lib/test_switches.h"
 #include "lib/window_rules.h"
+#include "platform/settings/settings.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
 #include "shell/opener.h"
@@ -22,6 +23,7 @@ void run(const std::vector<std::string>& args) {
   builder.setup(with_test_switches(setup_app));
   builder.on_window_event(handle_window_event);
   builder.automation(automation_requested(args));
+  if (const auto& ca = platform::settings().extra_ca_file; !ca.empty()) builder.trust_ca_file(ca);
   configure_for_tests(builder);
 
   shell::Context context = build_context_on_startup_thread();

@@ -96,6 +96,12 @@ shell::SetupHook with_test_switches(shell::SetupHook setup) {
     if (!done) return done;
     const auto& s = test_switches();
     for (const auto& w : s.windows) {
+      // A window the program built already is moved to the test's page.
+      if (auto existing = app.get_window(w.label)) {
+        if (auto moved = existing->navigate(w.url); !moved) return fail(moved.error());
+        if (!w.visible) (void)existing->hide();
+        continue;
+      }
       shell::WindowAttributes a;
       a.label = w.label;
       a.url = w.url;

@@ -6,7 +6,8 @@
 //   --automation (argument)            web views controlled by WebDriver
 //   VELTRIX_TEST_FAIL_CONTEXT=1        building the context fails
 //   VELTRIX_TEST_WINDOWS=JSON          extra windows after set-up:
-//                                      [{"label", "url", "title"?, "visible"?}]
+//                                      [{"label", "url", "title"?, "visible"?}];
+//                                      a window that exists goes to the url
 //   VELTRIX_TEST_SHOW_WINDOWS=a,b      shows these windows after set-up
 //   VELTRIX_TEST_DESTROY_WINDOWS_AFTER_MS=N   destroys every window after N ms
 //   VELTRIX_TEST_EXIT_AFTER_MS=N       asks to exit after N ms ...

@@ -38,10 +38,16 @@ Builder& Builder::trust_certificate(std::string pem_file, std::string host) {
   return *this;
 }
 
+Builder& Builder::trust_ca_file(std::string pem_file) {
+  extra_ca_file_ = std::move(pem_file);
+  return *this;
+}
+
 Outcome<App> Builder::build(Context context) {
   auto core = std::make_shared<Core>(std::move(context), std::move(services_), std::move(command_handler_),
                                      std::move(setup_), std::move(window_handler_), automation_);
   core->trust_certificates(std::move(trusted_certificates_));
+  core->trust_ca_file(std::move(extra_ca_file_));
   auto opened = core->open();
   if (!opened) return fail("error while building the application: " + opened.error());
   return App(std::move(core));

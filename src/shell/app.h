@@ -44,6 +44,9 @@ class Builder {
   Builder& automation(bool on);
   // Web views accept this PEM certificate for the host (tests' local servers).
   Builder& trust_certificate(std::string pem_file, std::string host);
+  // Web views accept a server certificate whose chain verifies against this
+  // CA file, for the host it was checked for. Other unknown CAs still fail.
+  Builder& trust_ca_file(std::string pem_file);
   // Opens the display, the shared web context and the local page origin,
   // then starts the services in order.
   Outcome<App> build(Context context);
@@ -55,6 +58,7 @@ class Builder {
   WindowEventHandler window_handler_ = [](const Window&, WindowEvent&) {};
   bool automation_ = false;
   std::vector<std::pair<std::string, std::string>> trusted_certificates_;
+  std::string extra_ca_file_;
 };
 
 }  // namespace shell

@@ -82,6 +82,7 @@ class Window {
   Outcome<void> navigate(std::string_view url) const { return app_.backend().navigate(label_, std::string(url)); }
   Outcome<std::string> url() const { return app_.backend().url(label_); }
   Outcome<NativeHandle> native_handle() const { return app_.backend().native_handle(label_); }
+  Outcome<void> raise_and_activate() const { return app_.backend().raise_and_activate(label_); }
 
  private:
   AppHandle app_;

@@ -52,6 +52,9 @@ class Backend {
   virtual Outcome<void> navigate(const std::string& label, const std::string& url) = 0;
   virtual Outcome<std::string> url(const std::string& label) = 0;
   virtual Outcome<NativeHandle> native_handle(const std::string& label) = 0;
+  // De-iconifies and raises the window and asks the window manager to make
+  // it the active window (X11: _NET_ACTIVE_WINDOW with a timestamp).
+  virtual Outcome<void> raise_and_activate(const std::string& label) = 0;
 
   // To every window that listens (target none) or to one window, and to
   // the native listeners of the event.

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
 
   // Builder::build after construction; App::run.
   void trust_certificates(std::vector<std::pair<std::string, std::string>> list) { trusted_ = std::move(list); }
+  void trust_ca_file(std::string file) { extra_ca_file_ = std::move(file); }
   Outcome<void> open();
   [[noreturn]] void run(RunEventHandler handler);
   AppHandle handle();
@@ -85,6 +87,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   Outcome<void> navigate(const std::string& label, const std::string& url) override;
   Outcome<std::string> url(const std::string& label) override;
   Outcome<NativeHandle> native_handle(const std::string& label) override;
+  Outcome<void> raise_and_activate(const std::string& label) override;
   Outcome<void> emit(const std::string& event, const platform::json::Value& payload,
                      const std::optional<std::string>& target) override;
   std::uint64_t listen(const std::string& event, EventHandler handler) override;
@@ -102,6 +105,10 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   void on_scheme_request(WebKitURISchemeRequest* request);
   WebKitWebView* on_automation_view();
   bool allow_navigation(const std::string& label, const std::string& url);
+  void on_new_window_request(const std::string& label, const std::string& url);
+  // True when the certificate verifies against the extra CA: it is then
+  // allowed for the host and the page loaded again.
+  bool on_tls_error(const std::string& label, const std::string& failing_uri, GTlsCertificate* certificate);
 
   bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
@@ -132,11 +139,15 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   RunEventHandler run_events_;
   bool automation_;
   std::vector<std::pair<std::string, std::string>> trusted_;
+  std::string extra_ca_file_;
+  GTlsDatabase* extra_ca_ = nullptr;
+  std::set<std::string> ca_allowed_;  // host and certificate pairs allowed through the extra CA
   std::thread::id main_thread_;
 
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, Operation> operations_;
   std::vector<std::string> page_scripts_;
+  std::vector<std::string> all_page_scripts_;
   std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
   std::vector<PageListener> page_listeners_;
   std::atomic<std::uint64_t> next_listener_{1};

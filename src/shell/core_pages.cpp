@@ -46,13 +46,36 @@ void on_view_close(WebKitWebView*, gpointer data) {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   auto* tag = static_cast<Tag*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // No window of ours is ever opened for a page.
+    webkit_policy_decision_ignore(decision);
+    tag->core->on_new_window_request(tag->label, uri ? uri : "");
+    return TRUE;
+  }
   if (tag->core->allow_navigation(tag->label, uri ? uri : "")) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// A page's window.open: no window is made; the address goes to the
+// window's navigation decision like a new-window link.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_new_window_request(tag->label, uri ? uri : "");
+  return nullptr;
+}
+
+gboolean on_load_failed_with_tls_errors(WebKitWebView*, char* failing_uri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                      gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  return tag->core->on_tls_error(tag->label, failing_uri ? failing_uri : "", certificate) ? TRUE : FALSE;
 }
 
 void on_scheme(WebKitURISchemeRequest* request, gpointer data) { static_cast<Core*>(data)->on_scheme_request(request); }
@@ -147,6 +170,10 @@ Outcome<void> Core::open() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(LOCAL_SCHEME).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(LOCAL_SCHEME).c_str());
+  if (!extra_ca_file_.empty()) {
+    // Unreadable: no extra trust, the pages fail as without the setting.
+    extra_ca_ = g_tls_file_database_new(extra_ca_file_.c_str(), nullptr);
+  }
   for (const auto& [file, host] : trusted_) {
     GError* error = nullptr;
     GTlsCertificate* certificate = g_tls_certificate_new_from_file(file.c_str(), &error);
@@ -176,6 +203,8 @@ Outcome<void> Core::open() {
   register_builtin_operations();
   for (const auto& service : services_) {
     page_scripts_.insert(page_scripts_.end(), service.page_scripts.begin(), service.page_scripts.end());
+    all_page_scripts_.insert(all_page_scripts_.end(), service.all_page_scripts.begin(),
+                             service.all_page_scripts.end());
     for (const auto& [name, operation] : service.operations) operations_[name] = operation;
   }
   for (const auto& service : services_) {
@@ -206,13 +235,15 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
   allow.push_back(nullptr);
   std::vector<std::string> scripts{shell_object_script(label, channel_key)};
   scripts.insert(scripts.end(), page_scripts_.begin(), page_scripts_.end());
-  for (const auto& source : scripts) {
+  auto add_script = [&](const std::string& source, const char* const* allow_list) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
-  }
+  };
+  for (const auto& source : scripts) add_script(source, allow.data());
+  for (const auto& source : all_page_scripts_) add_script(source, nullptr);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, a.devtools.value_or(false));
@@ -235,7 +266,55 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
   g_signal_connect_data(view, "close", G_CALLBACK(on_view_close), new Tag{this, label}, delete_tag, GConnectFlags(0));
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), new Tag{this, label}, delete_tag,
                         GConnectFlags(0));
+  g_signal_connect_data(view, "create", G_CALLBACK(on_create), new Tag{this, label}, delete_tag, GConnectFlags(0));
+  g_signal_connect_data(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), new Tag{this, label},
+                        delete_tag, GConnectFlags(0));
   return view;
+}
+
+void Core::on_new_window_request(const std::string& label, const std::string& url) {
+  // Decided as a navigation of the window to that address would be: only a
+  // window with a navigation hook follows it, in place.
+  auto* record = find(label);
+  if (!record || !record->attributes.on_navigation || url.empty() || url == "about:blank") return;
+  auto self = shared_from_this();
+  post([self, label, url] {
+    if (auto* r = self->find(label)) webkit_web_view_load_uri(r->view, url.c_str());
+  });
+}
+
+bool Core::on_tls_error(const std::string& label, const std::string& failing_uri, GTlsCertificate* certificate) {
+  auto* record = find(label);
+  if (!record || !extra_ca_ || !certificate) return false;
+  auto parsed = platform::url::parse(failing_uri);
+  if (!parsed || parsed->scheme != "https" || !parsed->host || parsed->host->empty()) return false;
+  std::string host = *parsed->host;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  std::uint16_t port = parsed->port.value_or(443);
+  // Allowed once: a certificate that fails again after that is refused.
+  char* pem = nullptr;
+  g_object_get(certificate, "certificate-pem", &pem, nullptr);
+  std::string key = host + "\n" + (pem ? pem : "");
+  g_free(pem);
+  if (ca_allowed_.count(key)) return false;
+  GSocketConnectable* identity = g_network_address_new(host.c_str(), port);
+  GError* error = nullptr;
+  GTlsCertificateFlags flags =
+      g_tls_database_verify_chain(extra_ca_, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
+                                  nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
+  g_object_unref(identity);
+  if (error) {
+    g_error_free(error);
+    return false;
+  }
+  if (flags != 0) return false;
+  ca_allowed_.insert(key);
+  webkit_web_context_allow_tls_certificate_for_host(web_context_, certificate, host.c_str());
+  auto self = shared_from_this();
+  post([self, label, failing_uri] {
+    if (auto* r = self->find(label)) webkit_web_view_load_uri(r->view, failing_uri.c_str());
+  });
+  return true;
 }
 
 bool Core::allow_navigation(const std::string& label, const std::string& url) {

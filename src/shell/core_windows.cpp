@@ -511,4 +511,22 @@ Outcome<NativeHandle> Core::native_handle(const std::string& label) {
   });
 }
 
+Outcome<void> Core::raise_and_activate(const std::string& label) {
+  return on_main([&]() -> Outcome<void> {
+    auto r = require(label);
+    if (!r) return fail(r.error());
+    GtkWidget* window = (*r)->window;
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    if (!gdk) return fail("the window has no native window yet");
+    gtk_window_deiconify(GTK_WINDOW(window));
+    gdk_window_raise(gdk);
+    guint32 timestamp = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_WINDOW(gdk)) timestamp = gdk_x11_get_server_time(gdk);
+#endif
+    gdk_window_focus(gdk, timestamp);
+    return {};
+  });
+}
+
 }  // namespace shell

@@ -66,7 +66,7 @@ Outcome<void> reveal_in_file_manager(std::string_view path) {
 Service opener_service(OpenerOptions options) {
   Service service;
   service.name = "opener";
-  if (options.open_links_on_click) service.page_scripts.push_back(link_click_script());
+  if (options.open_links_on_click) service.all_page_scripts.push_back(link_click_script());
   service.operations.emplace_back("shell:opener|open_url", [](const OperationCall& call) -> Outcome<platform::json::Value> {
     // The URL scope was checked before the call reached here.
     auto url = command_arg<std::string>(call.name, call.args, "url");

@@ -8,7 +8,7 @@
 namespace shell {
 
 struct OpenerOptions {
-  // Every local page gets the link-click script (see link_click_script).
+  // Every page gets the link-click script (see link_click_script).
   bool open_links_on_click = false;
 };
 

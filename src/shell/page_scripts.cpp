@@ -56,6 +56,8 @@ std::string link_click_script() {
   return R"JS((function () {
   'use strict';
   var protocols = ['http:', 'https:', 'mailto:', 'tel:'];
+  // Only local pages hold the shell object; it is defined before this runs.
+  var shell = window.__APP_SHELL__;
   window.addEventListener('click', function (event) {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     var path = typeof event.composedPath === 'function' ? event.composedPath() : [];
@@ -70,7 +72,13 @@ std::string link_click_script() {
     try { url = new URL(anchor.href, document.baseURI); } catch (error) { return; }
     if (protocols.indexOf(url.protocol) < 0) return;
     event.preventDefault();
-    if (window.__APP_SHELL__) window.__APP_SHELL__.invoke('shell:opener|open_url', { url: url.href }).catch(function () {});
+    if (shell) {
+      shell.invoke('shell:opener|open_url', { url: url.href }).catch(function () {});
+    } else {
+      // A page that cannot reach the opener hands the address to its
+      // window's navigation decision instead.
+      window.location.assign(url.href);
+    }
   });
 })();
 )JS";

@@ -23,7 +23,9 @@ std::string dispatch_script(const platform::json::Value& message);
 // Opens links with the system's handler: a click no page handler cancelled,
 // primary button, neither Meta nor Alt, on an anchor with an href whose
 // target is "_blank" or with Ctrl or Shift held, and whose protocol is
-// http:, https:, mailto: or tel:.
+// http:, https:, mailto: or tel:. A page without the shell object (a remote
+// page) navigates its window to the address instead, so the window's
+// navigation decision takes it.
 std::string link_click_script();
 
 }  // namespace shell

@@ -28,6 +28,7 @@ using Operation = std::function<Outcome<platform::json::Value>(const OperationCa
 struct Service {
   std::string name;
   std::vector<std::string> page_scripts;  // run at document start in every local page
+  std::vector<std::string> all_page_scripts;  // run at document start in every page, remote ones too
   std::vector<std::pair<std::string, Operation>> operations;
   std::function<Outcome<void>(const AppHandle&)> start;
   std::function<void()> stop;

@@ -28,11 +28,12 @@ Outcome<DesktopCasesResponse> fetch_desktop_cases(const CaseListEndpoints& endpo
   if (!response) return fail("无法连接 Veltrix，请检查网络后重试。");
 
   if (response->status >= 200 && response->status <= 299) {
-    auto reply = platform::json::read<DesktopCasesResponse>(response->body);
+    if (!response->body) return fail("Veltrix 返回了无法识别的案件数据。");
+    auto reply = platform::json::read<DesktopCasesResponse>(*response->body);
     if (!reply) return fail("Veltrix 返回了无法识别的案件数据。");
     return reply;
   }
-  const ApiErrorBody body = read_api_error_body(response->body);
+  const ApiErrorBody body = read_api_error_body(*response);
   if (response->status == 403) return fail("当前账号没有读取案件的权限。");
   if (response->status == 401) return fail("Veltrix 登录已过期，请重新登录。");
   if (auto message = message_text(body)) return fail(std::move(*message));

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/http/client.h"
 #include "platform/json/record.h"
 
 namespace veltrix {
@@ -93,6 +94,8 @@ struct ApiErrorBody {
 
 // The error body of a reply; every field absent when the body is not one.
 ApiErrorBody read_api_error_body(std::string_view body);
+// The error body of a reply; one that did not arrive whole has no fields.
+ApiErrorBody read_api_error_body(const platform::http::Response& response);
 
 // The first present of message, details, hint, error (an empty one counts).
 std::optional<std::string> message_text(const ApiErrorBody& body);

@@ -68,12 +68,13 @@ Outcome<PublicCaseLookup> lookup_public_case(std::string_view receipt_number, co
   if (!response) return fail(lookup_failure_text(response.error()));
 
   if (response->status >= 200 && response->status <= 299) {
-    auto lookup = platform::json::read<PublicCaseLookup>(response->body);
+    if (!response->body) return fail("Veltrix 返回了无法识别的查询结果。");
+    auto lookup = platform::json::read<PublicCaseLookup>(*response->body);
     if (!lookup) return fail("Veltrix 返回了无法识别的查询结果。");
     if (!lookup->ok || lookup->receipt_number != *number) return fail("Veltrix 返回了不完整的查询结果，请重试。");
     return lookup;
   }
-  return fail(lookup_error_text(response->status, read_api_error_body(response->body)));
+  return fail(lookup_error_text(response->status, read_api_error_body(*response)));
 }
 
 }  // namespace veltrix

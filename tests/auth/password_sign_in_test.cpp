@@ -79,6 +79,8 @@ TEST_F(PasswordSignIn, OnlyAnAtSignAndSpacesForAPasswordAreSent) {
 }
 
 TEST_F(PasswordSignIn, FailuresLeaveTheStoredSessionAndTheWindowsAlone) {
+  using testsupport::BodyFault;
+  using testsupport::faulty_reply;
   struct Case {
     const char* name;
     testsupport::Reply answer;
@@ -95,11 +97,16 @@ TEST_F(PasswordSignIn, FailuresLeaveTheStoredSessionAndTheWindowsAlone) {
        "Veltrix 登录服务返回了无法识别的数据。"},
       // the reply is good but cannot be stored
       {"200 empty token", reply(200, token_reply("", "r")), "Veltrix 登录凭据长度异常，请重新登录。"},
+      // a head that came whole is read by its status, whatever happens to the body
+      {"200 cut short", faulty_reply(200, BodyFault::cut_short), "Veltrix 登录服务返回了无法识别的数据。"},
+      {"200 stalls", faulty_reply(200, BodyFault::stalls), "Veltrix 登录服务返回了无法识别的数据。"},
+      {"401 cut short", faulty_reply(401, BodyFault::cut_short), std::string(WRONG_PASSWORD_TEXT)},
+      {"500 cut short", faulty_reply(500, BodyFault::cut_short), "Veltrix 登录失败（HTTP 500）。"},
   };
   store_session(session(kNow + 5000));
   for (const Case& k : cases) {
     server.on("POST", kTokenPath, k.answer);
-    auto r = sign_in_with_password("li@example.com", "pw", emit, auth_endpoint());
+    auto r = sign_in_with_password("li@example.com", "pw", emit, auth_endpoint(1));
     ASSERT_FALSE(r) << k.name;
     EXPECT_EQ(r.error(), k.text) << k.name;
     auto s = stored();

@@ -161,6 +161,24 @@ TEST_F(ValidSession, NoResponseAndNoClient) {
   }
 }
 
+TEST_F(ValidSession, RefreshReplyThatBreaksOffIsReadByItsStatus) {
+  using testsupport::BodyFault;
+  using testsupport::faulty_reply;
+  const std::pair<testsupport::Reply, std::string> cases[] = {
+      {faulty_reply(200, BodyFault::cut_short), kExpired + "Veltrix 登录服务返回了无法识别的数据。"},
+      {faulty_reply(200, BodyFault::stalls), kExpired + "Veltrix 登录服务返回了无法识别的数据。"},
+      {faulty_reply(429, BodyFault::cut_short), kExpired + "登录尝试过于频繁，请稍后再试。"},
+  };
+  for (const auto& [answer, text] : cases) {
+    server.on("POST", kTokenPath, answer);
+    store_session(session(kNow));
+    auto s = valid_session(auth_endpoint(1));
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), text);
+    EXPECT_FALSE(stored());
+  }
+}
+
 TEST_F(ValidSession, FailedEraseIsNotReported) {
   server.on("POST", kTokenPath, reply(429, ""));
   store_session(session(kNow));

@@ -155,6 +155,7 @@ TEST(AutomationTest, APageOfAnotherOriginReachesNothing) {
             testsupport::Reply{200, "<!doctype html><title>Remote</title><p>remote</p>", "text/html", {}, {}, {}});
   Json windows = Json::array({{{"label", "veltrix"}, {"url", server.origin() + "/remote.html"}, {"title", "Remote"}}});
   auto a = start({{"VELTRIX_TEST_WINDOWS", windows.dump()},
+                  {"VELTRIX_TEST_SERVICE_ORIGIN", server.origin()},
                   {"VELTRIX_TEST_TRUST_CERT", testsupport::test_pki().server_cert_file},
                   {"VELTRIX_TEST_TRUST_HOST", "127.0.0.1"}});
   ASSERT_TRUE(a.driver) << a.program->stderr_text();

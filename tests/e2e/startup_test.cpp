@@ -87,12 +87,11 @@ TEST(StartupTest, CloseRequestsFollowTheWindowRules) {
   Program program({.args = {}, .env = {{"VELTRIX_TEST_SHOW_WINDOWS", "pet"},
                            {"VELTRIX_TEST_WINDOWS",
                             R"([{"label":"probe","url":"pet/pet.json","title":"Probe"},)"
-                            R"({"label":"veltrix","url":"pet/pet.json","title":"Main"},)"
                             R"({"label":"assistant-chat","url":"pet/pet.json","title":"Chat"}])"}}});
   auto mapped = [](const XWindow& w) { return w.mapped; };
   auto pet = wait_for_window(program.pid(), PET_TITLE, mapped);
   auto probe = wait_for_window(program.pid(), "Probe", mapped);
-  auto main = wait_for_window(program.pid(), "Main", mapped);
+  auto main = wait_for_window(program.pid(), "Veltrix", mapped);
   auto chat = wait_for_window(program.pid(), "Chat", mapped);
   ASSERT_TRUE(pet && probe && main && chat) << program.stderr_text();
 
@@ -101,7 +100,7 @@ TEST(StartupTest, CloseRequestsFollowTheWindowRules) {
   EXPECT_TRUE(wait_until_gone(program.pid(), "Probe", 10s));
   // The three are hidden, not closed (the pet is not enabled, so it hides too).
   auto unmapped = [](const XWindow& w) { return !w.mapped; };
-  EXPECT_TRUE(wait_for_window(program.pid(), "Main", unmapped, 10s));
+  EXPECT_TRUE(wait_for_window(program.pid(), "Veltrix", unmapped, 10s));
   EXPECT_TRUE(wait_for_window(program.pid(), "Chat", unmapped, 10s));
   EXPECT_TRUE(wait_for_window(program.pid(), PET_TITLE, unmapped, 10s));
   EXPECT_TRUE(program.alive()) << program.stderr_text();

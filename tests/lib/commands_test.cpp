@@ -124,9 +124,6 @@ TEST(CommandBodiesTest, CommandsOfPartsNotBuiltSaySo) {
       {"set_pet_hit_regions", Value{{"rects", Value::array()}}},
       {"start_google_sign_in", Value::object()},
       {"show_assistant_chat", Value::object()},
-      {"open_veltrix", Value::object()},
-      {"open_full_veltrix", Value::object()},
-      {"open_veltrix_auth", Value::object()},
       {"load_assistant_chat", Value::object()},
       {"send_assistant_chat_message", Value{{"question", "hello"}}},
   };
@@ -135,6 +132,15 @@ TEST(CommandBodiesTest, CommandsOfPartsNotBuiltSaySo) {
     ASSERT_FALSE(outcome) << name;
     EXPECT_EQ(outcome.error(),
               "the command " + name + " is not available yet: its part of the program is not built");
+  }
+}
+
+TEST(CommandBodiesTest, WindowOpeningCommandsAnswerNullOnSuccess) {
+  // On the recording fake: the main window is built, the account page handed to the browser.
+  for (const char* name : {"open_veltrix", "open_veltrix_auth"}) {
+    auto outcome = invoke(name);
+    ASSERT_TRUE(outcome) << name << ": " << outcome.error();
+    EXPECT_EQ(*outcome, Value(nullptr)) << name;
   }
 }
 

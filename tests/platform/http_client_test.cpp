@@ -142,7 +142,7 @@ TEST(HttpClient, StreamsTheBodyAsItArrivesAndTheReaderCanStop) {
   const auto reply = http::send(client, request);
   ASSERT_TRUE(reply) << reply.error().description;
   EXPECT_EQ(reply->status, 200);
-  EXPECT_TRUE(reply->body.empty());
+  EXPECT_EQ(reply->body, "");
   ASSERT_GE(chunks.size(), 2u);
   std::string whole;
   for (const auto& c : chunks) whole += c;
@@ -151,9 +151,56 @@ TEST(HttpClient, StreamsTheBodyAsItArrivesAndTheReaderCanStop) {
   int calls = 0;
   request.on_body_chunk = [&](std::string_view) { return ++calls < 1; };
   const auto stopped = http::send(client, request);
-  ASSERT_FALSE(stopped);
-  EXPECT_EQ(stopped.error().kind, http::FailureKind::other);
+  ASSERT_TRUE(stopped) << stopped.error().description;
+  EXPECT_EQ(stopped->status, 200);
+  ASSERT_FALSE(stopped->body);
+  EXPECT_EQ(stopped->body.error().kind, http::FailureKind::other);
   EXPECT_EQ(calls, 1);
+}
+
+// A head that came whole is a response, whatever then happens to its body.
+TEST(HttpClient, ABodyCutShortOrStallingIsABodyFailureAfterTheHead) {
+  HttpsServer server;
+  const std::string body(400, 'x');
+  using testsupport::BodyFault;
+  struct Case {
+    const char* name;
+    Reply reply;
+    http::FailureKind kind;
+  };
+  const std::vector<std::pair<std::string, std::string>> traced = {{"X-Trace", "t-1"}};
+  // Each gap of the trickle is shorter than the time-out; the whole body is not.
+  const Case cases[] = {
+      {"cut short", {200, body, "application/json", traced, {}, {}, BodyFault::cut_short, 28}, http::FailureKind::other},
+      {"cut short, error status", {429, body, "application/json", traced, {}, {}, BodyFault::cut_short, 28},
+       http::FailureKind::other},
+      {"cut short before any byte", {200, body, "application/json", traced, {}, {}, BodyFault::cut_short, 0},
+       http::FailureKind::other},
+      {"stalls past the time-out", {200, body, "application/json", traced, {}, {}, BodyFault::stalls, 28},
+       http::FailureKind::timeout},
+      {"stalls, error status", {403, body, "application/json", traced, {}, {}, BodyFault::stalls, 28},
+       http::FailureKind::timeout},
+      {"trickles past the time-out", {200, "", "text/plain", traced, {"a", "b", "c", "d"}, 600ms, BodyFault::none, 0},
+       http::FailureKind::timeout},
+  };
+  const http::Client client = client_for(server.client_options(1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply& reply = c.reply;
+    server.on("GET", "/faulty", reply);
+    http::Request request;
+    request.url = server.origin() + "/faulty";
+    request.headers = {{"Authorization", kSecretHeader}};
+    const auto got = http::send(client, request);
+    ASSERT_TRUE(got) << got.error().description;
+    EXPECT_EQ(got->status, reply.status);
+    ASSERT_FALSE(got->body);
+    EXPECT_EQ(got->body.error().kind, c.kind) << got->body.error().description;
+    EXPECT_EQ(got->body.error().description.find("header-value"), std::string::npos);
+    bool seen = false;
+    for (const auto& [name, value] : got->headers) seen = seen || (name == "X-Trace" && value == "t-1");
+    EXPECT_TRUE(seen);
+  }
 }
 
 // Every way of getting no response, with a request that carries a private
@@ -163,11 +210,6 @@ TEST(HttpClient, TransportFailuresAreClassifiedAndDescribedWithoutSecrets) {
   server.on("POST", "/slow", [&server](const testsupport::RecordedRequest&, Reply& reply) {
     server.sleep_for(10s);
     reply.body = "too late";
-  });
-  server.on("POST", "/trickle", [](const testsupport::RecordedRequest&, Reply& reply) {
-    // Each gap is shorter than the time-out; the whole body is not.
-    reply.chunks = {"a", "b", "c", "d"};
-    reply.chunk_delay = 600ms;
   });
   server.on("POST", "/ok", Reply{200, "fine", "text/plain", {}, {}, {}});
 
@@ -187,8 +229,6 @@ TEST(HttpClient, TransportFailuresAreClassifiedAndDescribedWithoutSecrets) {
   const std::string refused = "https://127.0.0.1:" + std::to_string(testsupport::refused_port()) + "/ok";
   const Case cases[] = {
       {"handler sleeps past the time-out", server.client_options(1), server.origin() + "/slow",
-       http::FailureKind::timeout, "imeout"},
-      {"body still arriving at the time-out", server.client_options(1), server.origin() + "/trickle",
        http::FailureKind::timeout, "imeout"},
       {"refused port", server.client_options(5), refused, http::FailureKind::connect, "onnect"},
       {"server certificate from an unknown CA", wrong_ca, server.origin() + "/ok", http::FailureKind::other,

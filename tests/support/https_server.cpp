@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <exception>
 #include <stdexcept>
@@ -51,6 +52,16 @@ bool RecordedRequest::has_header(std::string_view name) const {
   return false;
 }
 
+Reply faulty_reply(int status, BodyFault fault, std::size_t size) {
+  Reply r;
+  r.status = status;
+  r.body = std::string(size, ' ');
+  r.body.replace(0, 28, R"({"message":"half of a reply)");
+  r.body_fault = fault;
+  r.fault_after_bytes = 28;
+  return r;
+}
+
 struct HttpsServer::Impl {
   httplib::SSLServer server;
   Impl() : server(test_pki().server_cert_file.c_str(), test_pki().server_key_file.c_str()) {}
@@ -74,6 +85,18 @@ HttpsServer::HttpsServer() {
     serve(request, reply);
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+    if (reply.body_fault != BodyFault::none) {
+      const std::size_t sent = std::min(reply.fault_after_bytes, reply.body.size());
+      res.set_content_provider(
+          reply.body.size(), reply.content_type,
+          [this, part = reply.body.substr(0, sent), fault = reply.body_fault](std::size_t offset, std::size_t,
+                                                                                  httplib::DataSink& sink) {
+            if (offset == 0 && !part.empty() && !sink.write(part.data(), part.size())) return false;
+            if (fault == BodyFault::stalls) sleep_for(std::chrono::minutes(5));
+            return false;  // the connection closes with the body unfinished
+          });
+      return;
+    }
     if (reply.chunks.empty()) {
       res.set_content(reply.body, reply.content_type);
       return;
@@ -129,7 +152,7 @@ void HttpsServer::serve(const RecordedRequest& request, Reply& reply) {
   try {
     handler(request, reply);
   } catch (const std::exception& e) {
-    reply = Reply{500, std::string("test handler threw: ") + e.what(), "text/plain", {}, {}, {}};
+    reply = Reply{500, std::string("test handler threw: ") + e.what(), "text/plain", {}, {}, {}, {}, 0};
   }
 }
 

@@ -32,6 +32,11 @@ struct RecordedRequest {
   bool has_header(std::string_view name) const;
 };
 
+// Faults of a body after a whole head, which announces the length of `body`:
+// cut_short sends its first `fault_after_bytes` bytes and closes the
+// connection; stalls sends them and then nothing until the server stops.
+enum class BodyFault { none, cut_short, stalls };
+
 // What a handler answers. With chunks, the body is sent in those pieces
 // (chunked encoding), chunk_delay apart, and `body` is ignored.
 struct Reply {
@@ -41,7 +46,12 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<std::string> chunks;
   std::chrono::milliseconds chunk_delay{0};
+  BodyFault body_fault = BodyFault::none;
+  std::size_t fault_after_bytes = 0;
 };
+
+// A reply of `size` bytes whose body breaks off after 28 of them.
+Reply faulty_reply(int status, BodyFault fault, std::size_t size = 400);
 
 // A loopback HTTPS server on 127.0.0.1 with an ephemeral port and a
 // certificate of the test CA. Routes are method + exact path (the query

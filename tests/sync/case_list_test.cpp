@@ -157,6 +157,25 @@ TEST_F(CaseList, NoResponse) {
   EXPECT_TRUE(no_client.error().starts_with("无法初始化安全连接：")) << no_client.error();
 }
 
+TEST_F(CaseList, ReplyThatBreaksOffIsReadByItsStatus) {
+  using testsupport::BodyFault;
+  using testsupport::faulty_reply;
+  const std::pair<testsupport::Reply, std::string> cases[] = {
+      {faulty_reply(200, BodyFault::stalls), "Veltrix 返回了无法识别的案件数据。"},
+      {faulty_reply(200, BodyFault::cut_short), "Veltrix 返回了无法识别的案件数据。"},
+      {faulty_reply(403, BodyFault::stalls), "当前账号没有读取案件的权限。"},
+      {faulty_reply(401, BodyFault::cut_short), "Veltrix 登录已过期，请重新登录。"},
+      {faulty_reply(500, BodyFault::cut_short), "Veltrix 案件同步暂时不可用（HTTP 500）。"},
+  };
+  store_session(session(kNow + 3600));
+  for (const auto& [answer, text] : cases) {
+    server.on("GET", kCasesPath, answer);
+    auto r = fetch_desktop_cases(endpoints(1));
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error(), text);
+  }
+}
+
 TEST_F(CaseList, SyncAndListOfAThousandCases) {
   server.on("GET", kCasesPath, reply(200, cases_json(1000, 1500)));
   store_session(session(kNow + 3600));

@@ -132,6 +132,24 @@ TEST_F(PublicLookup, NoResponseIsClassified) {
   EXPECT_EQ(bad_tls.error(), "Veltrix 单案查询暂时不可用，请稍后重试。");
 }
 
+TEST_F(PublicLookup, ReplyThatBreaksOffIsReadByItsStatus) {
+  using testsupport::BodyFault;
+  using testsupport::faulty_reply;
+  const std::pair<testsupport::Reply, std::string> cases[] = {
+      {faulty_reply(429, BodyFault::cut_short), "查询过于频繁，请稍后再试。"},
+      {faulty_reply(200, BodyFault::stalls), "Veltrix 返回了无法识别的查询结果。"},
+      {faulty_reply(200, BodyFault::cut_short), "Veltrix 返回了无法识别的查询结果。"},
+      {faulty_reply(400, BodyFault::cut_short), "请输入有效的 USCIS receipt number。"},
+      {faulty_reply(500, BodyFault::stalls), "Veltrix 单案查询暂时不可用（HTTP 500）。"},
+  };
+  for (const auto& [answer, text] : cases) {
+    server.on("POST", kPath, answer);
+    auto r = lookup_public_case("LIN2490012345", target(1));
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error(), text);
+  }
+}
+
 TEST_F(PublicLookup, ClientThatCannotBeBuilt) {
   ServiceTarget broken = target();
   broken.trust.extra_ca_file = "/nonexistent/ca.pem";

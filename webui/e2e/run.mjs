@@ -11,6 +11,7 @@ import { runTests, test } from './harness.mjs';
 import { serveFolder } from './staticServer.mjs';
 import './pages.e2e.mjs';
 import './mainView.e2e.mjs';
+import './pet.e2e.mjs';
 
 const webui = join(dirname(fileURLToPath(import.meta.url)), '..');
 const executablePath = process.env.CHROMIUM_PATH || '/usr/bin/chromium';

@@ -46,6 +46,39 @@ bool append(HeaderList& list, const std::string& line) {
   return true;
 }
 
+// Collects the head of the final response; a 1xx head is replaced by the next.
+struct HeadSink {
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool interim = false;
+  bool complete = false;
+};
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+size_t read_head_line(char* data, size_t size, size_t count, void* user) {
+  auto* head = static_cast<HeadSink*>(user);
+  const size_t n = size * count;
+  const std::string_view line = trim_blanks(std::string_view(data, n));
+  if (line.starts_with("HTTP/")) {
+    // A status line starts a new head: "HTTP/1.1 200 OK".
+    head->headers.clear();
+    head->complete = false;
+    const std::size_t space = line.find(' ');
+    head->interim = space != std::string_view::npos && line.substr(space + 1).starts_with("1");
+  } else if (line.empty()) {
+    if (!head->interim) head->complete = true;
+  } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+    head->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1))));
+  }
+  return n;
+}
+
 struct BodySink {
   std::string* body = nullptr;
   const std::function<bool(std::string_view)>* on_chunk = nullptr;
@@ -77,8 +110,17 @@ CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* user) {
   return add_ca_certificates(ssl_ctx, *pem) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
-std::unexpected<TransportFailure> failure(FailureKind kind, std::string description) {
-  return std::unexpected(TransportFailure{kind, std::move(description)});
+std::unexpected<Failure> failure(FailureKind kind, std::string description) {
+  return std::unexpected(Failure{kind, std::move(description)});
+}
+
+// The summary of the code, then the detail, unless the detail already says it.
+std::string describe(CURLcode code, const char* error_buffer) {
+  std::string description = curl_easy_strerror(code);
+  const std::string detail = error_buffer;
+  if (detail.find(description) != std::string::npos) return detail;
+  if (!detail.empty()) description += ": " + detail;
+  return description;
 }
 
 }  // namespace
@@ -180,23 +222,24 @@ std::expected<Response, TransportFailure> send(const Client& client, const Reque
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
+  HeadSink head;
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &read_head_line);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &head);
+
   const CURLcode code = curl_easy_perform(h);
   if (sink.error) std::rethrow_exception(sink.error);
-  if (code != CURLE_OK) {
-    if (sink.stopped_by_reader) return failure(FailureKind::other, "the body reader stopped the transfer");
-    // The summary of the code, then the detail, unless the detail already says it.
-    std::string description = curl_easy_strerror(code);
-    const std::string detail = error_buffer;
-    if (detail.find(description) != std::string::npos) {
-      description = detail;
-    } else if (!detail.empty()) {
-      description += ": " + detail;
-    }
-    return failure(failure_kind(code), std::move(description));
-  }
+  if (code != CURLE_OK && !head.complete) return failure(failure_kind(code), describe(code, error_buffer));
+
   Response response;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-  response.body = std::move(body);
+  response.headers = std::move(head.headers);
+  if (code == CURLE_OK) {
+    response.body = std::move(body);
+  } else if (sink.stopped_by_reader) {
+    response.body = failure(FailureKind::other, "the body reader stopped the transfer");
+  } else {
+    response.body = failure(failure_kind(code), describe(code, error_buffer));
+  }
   return response;
 }
 

@@ -40,13 +40,8 @@ struct Request {
   std::string body;          // sent for POST and PATCH
   std::string content_type;  // sent as Content-Type when not empty
   // When set, receives the body as it arrives instead of Response::body;
-  // returning false aborts the transfer (a failure of kind other).
+  // returning false aborts the transfer (a body failure of kind other).
   std::function<bool(std::string_view chunk)> on_body_chunk;
-};
-
-struct Response {
-  long status = 0;
-  std::string body;  // read whole; empty when the request streamed it
 };
 
 // timeout: the total time-out ran out (tested first). connect: the server
@@ -54,13 +49,29 @@ struct Response {
 // not resolve). other: everything else, TLS failures included.
 enum class FailureKind { timeout, connect, other };
 
-// No response: a time-out, a failure to connect, or any other transport
-// error. The description is the library's; it never holds a header or body.
-struct TransportFailure {
+// Why a request failed. The description is the library's; it never holds a
+// header or body.
+struct Failure {
   FailureKind kind = FailureKind::other;
   std::string description;
 };
+using TransportFailure = Failure;  // no response head came
+using BodyFailure = Failure;       // the head came, the body did not arrive whole
 
+struct Response {
+  long status = 0;
+  // The whole body (empty when the request streamed it), or why it could not
+  // be read: cut short, the time-out ran out while it arrived (kind timeout),
+  // or the chunk reader stopped the transfer.
+  std::expected<std::string, BodyFailure> body;
+  std::vector<std::pair<std::string, std::string>> headers;  // name, value, as received
+};
+
+// How a caller tells the three cases apart, for `auto r = send(...)`:
+//   !r               no response at all: r.error() (a TransportFailure);
+//   r && !r->body    a response head (r->status, r->headers) but no whole
+//                    body: r->body.error() (a BodyFailure);
+//   r && r->body     the whole response: r->status and *r->body.
 // No redirect is followed; proxies come from the environment. A header name
 // or value that could split the request (line breaks, NUL) is refused unsent.
 std::expected<Response, TransportFailure> send(const Client& client, const Request& request);

@@ -1,5 +1,342 @@
-import { ViewNotBuilt } from '../app/ViewNotBuilt';
+// The pet window's page: watches the signed-in user's cases, turns changes
+// and failures into the pet's feed, and animates the pet for what it found.
+import { memo, useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+import {
+  getAuthStatus,
+  hidePetWindow,
+  isDesktopShell,
+  moveCurrentWindowBy,
+  onAuthEvent,
+  onPetPreferences,
+  onTrayCommand,
+  openMainWindow,
+  sendPetHeartbeat,
+  showAssistantChat,
+  syncCases,
+  type Unsubscribe,
+} from '../bridge/DesktopBridge';
+import type { AuthEvent, CaseSyncSummary, PetPreferences } from '../bridge/records';
+import '../styles/pet.css';
+import { createHitRegionReporter } from './hitRegions';
+import {
+  changedCaseCount,
+  markAllRead,
+  mergeNotifications,
+  recordSyncResult,
+  syncErrorNotification,
+  type PetNotification,
+} from './notifications';
+import { createPetPointer } from './petPointer';
+import { choosePetState, isQuietAt, type PetState } from './petState';
+import { PetSpritePlayer } from './PetSpritePlayer';
+import { clampPetScale, PET_RENDER_RATIO, readPetPreferences, writePetActivation } from './preferences';
+import { readQuietUntil, storeQuietUntil, toggleQuiet } from './quiet';
+import { findPet, isKnownPet, isPetReady } from './roster';
+import { clearSyncSnapshot } from './syncSnapshot';
+
+export const CLOCK_TICK_MS = 30_000;
+export const HEARTBEAT_INTERVAL_MS = 10_000;
+export const SYNC_INTERVAL_MS = 300_000;
+export const NOTICE_DURATION_MS = 6_000;
+
+const SIGN_IN_NOTICE = 'Veltrix 登录状态需要处理';
+const SYNC_FAILED_NOTICE = '桌面同步暂时中断';
+const CHAT_FAILED_NOTICE = 'AI 助手暂时无法打开，请重试';
+const PET_BUTTON_LABEL = '单击询问 Veltrix，双击打开主程序；拖动可移动宠物';
+
+export type PetDataMode = 'checking' | 'demo' | 'live' | 'error';
+
+export interface TransientNotice {
+  message: string;
+  tone: 'attention' | 'update';
+}
+
+const ignore = () => undefined;
+
+/** Keeps a bridge subscription for the life of an effect; one that completes late is dropped at once. */
+function keepSubscription(subscribe: () => Promise<Unsubscribe>): () => void {
+  let active = true;
+  let stop: Unsubscribe | null = null;
+  subscribe().then((unsubscribe) => {
+    if (active) stop = unsubscribe;
+    else unsubscribe();
+  }, ignore);
+  return () => {
+    active = false;
+    stop?.();
+  };
+}
+
+const Sprite = memo(PetSpritePlayer);
 
 export function PetWindowView() {
-  return <ViewNotBuilt view="pet" title="The pet view" />;
+  const [inShell] = useState(isDesktopShell);
+  const [initialPreferences] = useState(readPetPreferences);
+  const [notifications, setNotifications] = useState<PetNotification[]>([]);
+  const [quietUntil, setQuietUntil] = useState(readQuietUntil);
+  const [petId, setPetId] = useState(initialPreferences.petId);
+  const [scale, setScale] = useState(initialPreferences.scale);
+  const [notice, setNotice] = useState<TransientNotice | null>(null);
+  const [hiddenInBrowser, setHiddenInBrowser] = useState(false);
+  const [clockNow, setClockNow] = useState(Date.now);
+  const [mode, setMode] = useState<PetDataMode>(inShell ? 'checking' : 'demo');
+  const [authenticated, setAuthenticated] = useState(false);
+  const [syncing, setSyncing] = useState(false);
+
+  const mounted = useRef(false);
+  const syncInFlight = useRef(false);
+  const noticeTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const [hitRegions] = useState(createHitRegionReporter);
+
+  const showNotice = useCallback((message: string, tone: TransientNotice['tone']) => {
+    if (!mounted.current) return;
+    clearTimeout(noticeTimer.current);
+    setNotice({ message, tone });
+    noticeTimer.current = setTimeout(() => {
+      noticeTimer.current = undefined;
+      setNotice(null);
+    }, NOTICE_DURATION_MS);
+  }, []);
+
+  const dismissNotice = useCallback(() => {
+    clearTimeout(noticeTimer.current);
+    noticeTimer.current = undefined;
+    setNotice(null);
+  }, []);
+
+  const [pointer] = useState(() =>
+    createPetPointer({
+      moveBy: moveCurrentWindowBy,
+      singleClick: () => {
+        showAssistantChat().catch(() => showNotice(CHAT_FAILED_NOTICE, 'attention'));
+      },
+    }),
+  );
+
+  const openMainFromPet = useCallback(() => {
+    pointer.cancelPendingClick();
+    setNotifications(markAllRead);
+    dismissNotice();
+    openMainWindow().catch(ignore);
+  }, [pointer, dismissNotice]);
+
+  const hidePetView = useCallback(() => {
+    hidePetWindow().then((hidden) => {
+      if (!hidden && mounted.current) setHiddenInBrowser(true);
+    }, ignore);
+  }, []);
+
+  const applySyncResult = useCallback(
+    (summary: CaseSyncSummary) => {
+      const { changes, merge } = recordSyncResult(summary, new Date());
+      setNotifications(merge);
+      setMode('live');
+      if (changes.length > 0) showNotice(`${changedCaseCount(changes[0])} 个案件状态更新`, 'update');
+    },
+    [showNotice],
+  );
+
+  const runCaseSync = useCallback(async () => {
+    if (!inShell || syncInFlight.current) return;
+    syncInFlight.current = true;
+    setSyncing(true);
+    try {
+      applySyncResult(await syncCases());
+    } catch {
+      setMode('error');
+      showNotice(SYNC_FAILED_NOTICE, 'attention');
+      const failure = syncErrorNotification(new Date());
+      setNotifications((feed) => mergeNotifications(feed, [failure]));
+    } finally {
+      setSyncing(false);
+      syncInFlight.current = false;
+    }
+  }, [inShell, applySyncResult, showNotice]);
+
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      clearTimeout(noticeTimer.current);
+      noticeTimer.current = undefined;
+      pointer.dispose();
+    };
+  }, [pointer]);
+
+  // 1. The clock.
+  useEffect(() => {
+    const clock = setInterval(() => setClockNow(Date.now()), CLOCK_TICK_MS);
+    return () => clearInterval(clock);
+  }, []);
+
+  // 2. The heartbeat the watchdog waits for.
+  useEffect(() => {
+    if (!inShell) return;
+    const beat = () => {
+      sendPetHeartbeat().catch(ignore);
+    };
+    beat();
+    const heartbeat = setInterval(beat, HEARTBEAT_INTERVAL_MS);
+    return () => clearInterval(heartbeat);
+  }, [inShell]);
+
+  // 3. Quiet mode survives a reload.
+  useEffect(() => storeQuietUntil(quietUntil), [quietUntil]);
+
+  // 4. Pet preferences from the main view and the settings page.
+  useEffect(
+    () =>
+      keepSubscription(() =>
+        onPetPreferences((preferences: PetPreferences) => {
+          if (isKnownPet(preferences.petId) && isPetReady(preferences.petId)) setPetId(preferences.petId);
+          setScale(clampPetScale(preferences.scale));
+        }),
+      ),
+    [],
+  );
+
+  // 5. The sign-in status at mount.
+  useEffect(() => {
+    if (!inShell) return;
+    let active = true;
+    const readStatus = async () => {
+      let signedIn: boolean;
+      try {
+        signedIn = (await getAuthStatus()).authenticated === true;
+      } catch {
+        if (!active) return;
+        setMode('error');
+        showNotice(SIGN_IN_NOTICE, 'attention');
+        return;
+      }
+      if (!active) return;
+      setAuthenticated(signedIn);
+      if (signedIn) {
+        await runCaseSync();
+      } else {
+        setMode('demo');
+        setNotifications([]);
+      }
+    };
+    void readStatus();
+    return () => {
+      active = false;
+    };
+  }, [inShell, runCaseSync, showNotice]);
+
+  // 6. The periodic sync while signed in.
+  useEffect(() => {
+    if (!inShell || !authenticated) return;
+    const sync = setInterval(() => void runCaseSync(), SYNC_INTERVAL_MS);
+    return () => clearInterval(sync);
+  }, [inShell, authenticated, runCaseSync]);
+
+  // 7. Sign-in events and tray commands.
+  useEffect(() => {
+    const onAuth = (event: AuthEvent) => {
+      setSyncing(false);
+      if (event.type === 'error') {
+        setMode('error');
+        showNotice(SIGN_IN_NOTICE, 'attention');
+        return;
+      }
+      setAuthenticated(event.status.authenticated);
+      if (event.status.authenticated) {
+        void runCaseSync();
+      } else {
+        clearSyncSnapshot();
+        setNotifications([]);
+        setMode('demo');
+      }
+    };
+    const onTray = (command: string) => {
+      if (command === 'enable') {
+        writePetActivation('enabled');
+      } else if (command === 'toggle-quiet') {
+        const now = Date.now();
+        setQuietUntil((current) => toggleQuiet(current, now));
+      } else if (command === 'show') {
+        openMainFromPet();
+      } else if (command === 'disable') {
+        writePetActivation('disabled');
+        hidePetView();
+      }
+    };
+    const stopAuth = keepSubscription(() => onAuthEvent(onAuth));
+    const stopTray = keepSubscription(() => onTrayCommand(onTray));
+    return () => {
+      stopAuth();
+      stopTray();
+    };
+  }, [runCaseSync, showNotice, openMainFromPet, hidePetView]);
+
+  const unread = notifications.filter((n) => !n.read).length;
+
+  // 8. The clickable regions, after every change of what is clickable.
+  useEffect(() => {
+    if (!inShell || hiddenInBrowser) return;
+    void hitRegions.report(scale);
+    return () => hitRegions.cancel();
+  }, [inShell, hiddenInBrowser, hitRegions, scale, notice, unread]);
+
+  const pet = findPet(petId);
+
+  if (hiddenInBrowser) {
+    return (
+      <main className="browser-restore" data-view="pet">
+        <button type="button" onClick={() => setHiddenInBrowser(false)}>
+          恢复 {pet.name}
+        </button>
+      </main>
+    );
+  }
+
+  let petState: PetState;
+  if (isQuietAt(quietUntil, clockNow)) petState = 'quiet';
+  else if (mode === 'error') petState = 'error';
+  else if (syncing) petState = 'syncing';
+  else petState = choosePetState(notifications, quietUntil, clockNow);
+
+  const shellStyle = {
+    '--pet-scale': scale,
+    '--pet-render-scale': scale * PET_RENDER_RATIO,
+  } as CSSProperties;
+
+  return (
+    <main className="desktop-shell" style={shellStyle} data-view="pet" data-mode={mode}>
+      <section className="pet-dock">
+        {notice && (
+          <button type="button" className={`transient-notice transient-notice--${notice.tone}`} onClick={openMainFromPet}>
+            {notice.message}
+          </button>
+        )}
+        {unread > 0 && (
+          <button
+            type="button"
+            className="unread-pill"
+            aria-label={`在 Veltrix 中查看 ${unread} 条提醒`}
+            onClick={openMainFromPet}
+          >
+            {unread}
+          </button>
+        )}
+        <button
+          type="button"
+          className="pet-button"
+          aria-label={PET_BUTTON_LABEL}
+          onPointerDown={(event) => pointer.pointerDown(event)}
+          onPointerMove={(event) => pointer.pointerMove(event)}
+          onPointerUp={(event) => pointer.pointerUp(event)}
+          onPointerCancel={() => pointer.pointerCancel()}
+          onClick={(event) => pointer.click(event)}
+          onDoubleClick={openMainFromPet}
+          onContextMenu={(event) => event.preventDefault()}
+          onDragStart={(event) => event.preventDefault()}
+        >
+          <Sprite pet={pet} state={petState} />
+          <span className={`presence-dot presence-dot--${petState}`} />
+        </button>
+      </section>
+    </main>
+  );
 }

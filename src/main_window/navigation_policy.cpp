@@ -1,0 +1,44 @@
+#include "main_window/navigation_policy.h"
+
+#include "main_window/app_links.h"
+#include "main_window/main_window_addresses.h"
+#include "platform/settings/settings.h"
+#include "shell/context.h"
+
+namespace veltrix {
+
+inline constexpr std::string_view APP_LINK_SCHEME = "veltrix-desktop";
+
+NavigationChoice decide_main_window_navigation(std::string_view url, std::string_view service_origin) {
+  auto parsed = platform::url::parse(url);
+  if (!parsed) return NavigationChoice::Load;
+  if (parsed->scheme == APP_LINK_SCHEME) return NavigationChoice::AppLink;
+  if (parsed->scheme != "http" && parsed->scheme != "https") return NavigationChoice::Load;
+  if (parsed->host && !parsed->host->empty()) {
+    const std::string& host = *parsed->host;
+    std::string service_host = host_of(service_origin);
+    if (host == "localhost" || host == shell::LOCAL_HOST || (!service_host.empty() && host == service_host)) {
+      return NavigationChoice::Load;
+    }
+  }
+  return NavigationChoice::SystemBrowser;
+}
+
+bool main_window_navigation_policy(const shell::AppHandle& app, const std::string& url) {
+  switch (decide_main_window_navigation(url, platform::settings().service_origin)) {
+    case NavigationChoice::Load:
+      return true;
+    case NavigationChoice::AppLink:
+      // Acted on once the view has its answer, not inside its decision.
+      if (auto parsed = platform::url::parse(url)) {
+        (void)app.run_on_main_thread([app, link = std::move(*parsed)] { handle_app_link(app, link); });
+      }
+      return false;
+    case NavigationChoice::SystemBrowser:
+      (void)app.open_url(url);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace veltrix

@@ -1,0 +1,64 @@
+#include "main_window/navigation_policy.h"
+
+#include <gtest/gtest.h>
+
+#include "main_window/recording_app.h"
+#include "platform/settings/settings.h"
+
+namespace veltrix {
+namespace {
+
+TEST(MainWindowNavigationTest, DecidesEachKindOfAddress) {
+  const std::string service = "https://service.example.test";
+  struct Case {
+    const char* url;
+    NavigationChoice choice;
+  } cases[] = {
+      {"app://localhost/index.html?view=main", NavigationChoice::Load},
+      {"http://localhost:1420/", NavigationChoice::Load},
+      {"https://localhost:9/anything", NavigationChoice::Load},
+      {"https://service.example.test/dashboard", NavigationChoice::Load},
+      {"https://SERVICE.example.test:8443/desktop-session?a=1", NavigationChoice::Load},
+      {"http://service.example.test/", NavigationChoice::Load},
+      {"https://app.service.example.test/", NavigationChoice::SystemBrowser},
+      {"https://service.example.test.evil.test/", NavigationChoice::SystemBrowser},
+      {"https://example.org/page", NavigationChoice::SystemBrowser},
+      {"http://127.0.0.1:8080/", NavigationChoice::SystemBrowser},
+      {"https://user@localhost.example.org/", NavigationChoice::SystemBrowser},
+      {"veltrix-desktop://assistant/settings", NavigationChoice::AppLink},
+      {"veltrix-desktop://auth/refresh", NavigationChoice::AppLink},
+      {"veltrix-desktop:nothing", NavigationChoice::AppLink},
+      {"mailto:help@example.org", NavigationChoice::Load},
+      {"about:blank", NavigationChoice::Load},
+      {"data:text/html,hi", NavigationChoice::Load},
+      {"blob:https://example.org/0b3f", NavigationChoice::Load},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decide_main_window_navigation(c.url, service), c.choice) << c.url;
+  // Without a service host only the local hosts load.
+  EXPECT_EQ(decide_main_window_navigation("https://service.example.test/", ""), NavigationChoice::SystemBrowser);
+}
+
+TEST(MainWindowNavigationTest, PolicyOpensOtherHostsInTheBrowserAndActsOnAppLinks) {
+  auto [app, backend] = testsupport::main_window_app();
+  EXPECT_FALSE(main_window_navigation_policy(app, "https://example.org/a?b=1#c"));
+  EXPECT_EQ(backend->recorded(), (std::vector<std::string>{"open_url https://example.org/a?b=1#c"}));
+
+  // A failure to open the browser still cancels.
+  backend->calls.clear();
+  backend->failures["open_url https://example.org/x"] = "no browser";
+  EXPECT_FALSE(main_window_navigation_policy(app, "https://example.org/x"));
+
+  // A program link is acted on and never loaded; one the window does not act on does nothing.
+  backend->calls.clear();
+  EXPECT_FALSE(main_window_navigation_policy(app, "veltrix-desktop://auth/refresh"));
+  EXPECT_FALSE(main_window_navigation_policy(app, "veltrix-desktop://auth/callback#access_token=a"));
+  EXPECT_TRUE(backend->recorded().empty());
+  EXPECT_FALSE(main_window_navigation_policy(app, "veltrix-desktop://assistant/back?target=local"));
+  EXPECT_EQ(backend->navigated(), (std::vector<std::string>{"app://localhost/index.html?view=main"}));
+
+  EXPECT_TRUE(main_window_navigation_policy(app, "app://localhost/index.html?view=settings"));
+  EXPECT_TRUE(main_window_navigation_policy(app, "about:blank"));
+}
+
+}  // namespace
+}  // namespace veltrix

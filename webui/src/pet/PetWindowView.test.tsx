@@ -1,0 +1,302 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { CaseSyncSummary } from '../bridge/records';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
+import { PetWindowView } from './PetWindowView';
+
+const SNAPSHOT_KEY = 'veltrix.desktop.syncSnapshot.v1';
+const START = new Date('2026-12-16T10:00:00.000Z');
+
+let fake: FakeShell | null = null;
+
+beforeAll(async () => {
+  // Loaded once up front, so that the bridge's lazy loads need no real time.
+  await Promise.all([import('../shell/core'), import('../shell/event'), import('../shell/window')]);
+});
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.useFakeTimers();
+  vi.setSystemTime(START);
+  document.documentElement.dataset.window = 'pet';
+});
+
+afterEach(() => {
+  cleanup();
+  fake?.uninstall();
+  fake = null;
+  vi.useRealTimers();
+});
+
+async function settle(ms = 0) {
+  await act(() => vi.advanceTimersByTimeAsync(ms));
+}
+
+function summary(...cases: [string, string][]): CaseSyncSummary {
+  return { cases: cases.map(([key, fingerprint]) => ({ key, fingerprint })), caseCount: cases.length, limitReached: false };
+}
+
+function storeSnapshot(...cases: [string, string][]) {
+  localStorage.setItem(
+    SNAPSHOT_KEY,
+    JSON.stringify({ version: 1, ...summary(...cases), syncedAt: '2026-12-16T09:00:00.000Z' }),
+  );
+}
+
+/** A command answer the test settles by hand. */
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: Error) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+function shell({ signedIn = true, sync = () => summary(['A', 'a1']) as unknown } = {}) {
+  fake = installFakeShell('pet');
+  fake.answer('get_auth_status', () => ({ authenticated: signedIn, email: null, displayName: null }));
+  fake.answer('sync_cases', sync);
+  fake.answer('shell:window|outer_size', () => ({ width: 360, height: 170 }));
+  fake.answer('shell:window|scale_factor', () => 1);
+  fake.answer('shell:window|current_monitor', () => null);
+  return fake;
+}
+
+const count = (name: string) => fake!.calls.filter((c) => c.name === name).length;
+const view = () => document.querySelector<HTMLElement>('.desktop-shell')!;
+const petState = () => document.querySelector('.presence-dot')!.className.replace('presence-dot presence-dot--', '');
+const notice = () => document.querySelector('.transient-notice');
+const pill = () => document.querySelector('.unread-pill');
+
+describe('PetWindowView outside the shell', () => {
+  it('stays in demo mode and still follows the pet preferences', async () => {
+    localStorage.setItem('veltrix.desktop.petId', 'dorur');
+    render(<PetWindowView />);
+    await settle(400_000);
+    expect(view().dataset.mode).toBe('demo');
+    expect(petState()).toBe('idle');
+    expect(screen.getByRole('img').getAttribute('aria-label')).toMatch(/^Dorur pet state: idle/);
+    expect(view().style.getPropertyValue('--pet-scale')).toBe('1');
+    expect(view().style.getPropertyValue('--pet-render-scale')).toBe('0.5');
+
+    act(() => {
+      window.dispatchEvent(new CustomEvent('veltrix:pet-preferences', { detail: { petId: 'nobody', scale: 1.237 } }));
+    });
+    expect(screen.getByRole('img').getAttribute('aria-label')).toMatch(/^Dorur/);
+    expect(view().style.getPropertyValue('--pet-scale')).toBe('1.24');
+    act(() => {
+      window.dispatchEvent(new CustomEvent('veltrix:pet-preferences', { detail: { petId: 'direv', scale: 9 } }));
+    });
+    expect(screen.getByRole('img').getAttribute('aria-label')).toMatch(/^Direv/);
+    expect(view().style.getPropertyValue('--pet-scale')).toBe('1.4');
+  });
+});
+
+describe('PetWindowView in the shell', () => {
+  it('beats every 10 s and syncs at once when signed in, then every 300 s, one sync at a time', async () => {
+    const answers: ReturnType<typeof deferred<CaseSyncSummary>>[] = [];
+    shell({
+      sync: () => {
+        const answer = deferred<CaseSyncSummary>();
+        answers.push(answer);
+        return answer.promise;
+      },
+    });
+    render(<PetWindowView />);
+    await settle();
+    expect(count('pet_heartbeat')).toBe(1);
+    expect(count('sync_cases')).toBe(1);
+    expect(petState()).toBe('syncing');
+
+    // A sign-in event during the sync starts none, and clears syncing at once.
+    fake!.deliver('veltrix://auth-changed', { authenticated: true, email: 'a@example.org', displayName: null });
+    await settle();
+    expect(count('sync_cases')).toBe(1);
+    expect(petState()).toBe('idle');
+
+    // A tick while the first sync still runs is dropped.
+    await settle(300_000);
+    expect(count('sync_cases')).toBe(1);
+    expect(count('pet_heartbeat')).toBe(31);
+    answers[0].resolve(summary(['A', 'a1']));
+    await settle();
+    expect(view().dataset.mode).toBe('live');
+    await settle(299_999);
+    expect(count('sync_cases')).toBe(1);
+    await settle(1);
+    expect(count('sync_cases')).toBe(2);
+  });
+
+  it('shows the change notice for 6 s and the unread badge until the main program is opened', async () => {
+    storeSnapshot(['A', 'a1'], ['B', 'b1']);
+    shell({ sync: () => summary(['A', 'a2'], ['B', 'b1']) });
+    render(<PetWindowView />);
+    await settle();
+    expect(view().dataset.mode).toBe('live');
+    expect(notice()?.textContent).toBe('1 个案件状态更新');
+    expect(notice()?.className).toBe('transient-notice transient-notice--update');
+    expect(pill()?.textContent).toBe('1');
+    expect(pill()?.getAttribute('aria-label')).toBe('在 Veltrix 中查看 1 条提醒');
+    expect(petState()).toBe('changed');
+    expect(JSON.parse(localStorage.getItem(SNAPSHOT_KEY)!).cases[0]).toEqual({ key: 'A', fingerprint: 'a2' });
+    await settle(5_999);
+    expect(notice()).not.toBeNull();
+    await settle(1);
+    expect(notice()).toBeNull();
+
+    fireEvent.click(pill()!);
+    await settle();
+    expect(count('open_veltrix')).toBe(1);
+    expect(pill()).toBeNull();
+    expect(petState()).toBe('idle');
+  });
+
+  it.each([
+    ['signed out at mount', () => shell({ signedIn: false }), 'demo', 'idle', null],
+    [
+      'the status cannot be read',
+      () => shell().answer('get_auth_status', () => Promise.reject(new Error('no keyring'))),
+      'error',
+      'error',
+      'Veltrix 登录状态需要处理',
+    ],
+    ['a sync that fails', () => shell({ sync: () => Promise.reject(new Error('offline')) }), 'error', 'error', '桌面同步暂时中断'],
+  ])('%s', async (_name, install, mode, state, message) => {
+    install();
+    render(<PetWindowView />);
+    await settle();
+    expect(view().dataset.mode).toBe(mode);
+    expect(petState()).toBe(state);
+    expect(notice()?.textContent ?? null).toBe(message);
+  });
+
+  it('recovers from a failed sync, forgets the feed on sign-out, and flags a sign-in error', async () => {
+    let fail = true;
+    storeSnapshot(['A', 'a1']);
+    shell({ sync: () => (fail ? Promise.reject(new Error('offline')) : summary(['A', 'a1'])) });
+    render(<PetWindowView />);
+    await settle();
+    expect(pill()?.textContent).toBe('1');
+    expect(localStorage.getItem(SNAPSHOT_KEY)).not.toBeNull();
+
+    fail = false;
+    await settle(300_000);
+    expect(view().dataset.mode).toBe('live');
+    expect(pill()).toBeNull();
+
+    fake!.deliver('veltrix://auth-changed', { authenticated: false, email: null, displayName: null });
+    await settle();
+    expect(view().dataset.mode).toBe('demo');
+    expect(localStorage.getItem(SNAPSHOT_KEY)).toBeNull();
+    await settle(600_000);
+    expect(count('sync_cases')).toBe(2);
+
+    fake!.deliver('veltrix://auth-error', 'refresh failed');
+    await settle();
+    expect(view().dataset.mode).toBe('error');
+    expect(notice()?.className).toBe('transient-notice transient-notice--attention');
+    expect(notice()?.textContent).toBe('Veltrix 登录状态需要处理');
+  });
+
+  it('handles the tray commands; quiet mode toggles against the real clock', async () => {
+    shell({ signedIn: false });
+    render(<PetWindowView />);
+    await settle();
+    fake!.deliver('veltrix://tray-command', 'enable');
+    await settle();
+    expect(localStorage.getItem('veltrix.desktop.petActivation')).toBe('enabled');
+
+    fake!.deliver('veltrix://tray-command', 'toggle-quiet');
+    await settle();
+    expect(petState()).toBe('quiet');
+    expect(localStorage.getItem('veltrix.desktop.quietUntil')).toBe('2026-12-16T10:30:00.000Z');
+    fake!.deliver('veltrix://auth-error', 'x');
+    await settle();
+    expect(petState()).toBe('quiet');
+    expect(notice()?.textContent).toBe('Veltrix 登录状态需要处理');
+    fake!.deliver('veltrix://tray-command', 'toggle-quiet');
+    await settle();
+    expect(petState()).toBe('error');
+    expect(localStorage.getItem('veltrix.desktop.quietUntil')).toBeNull();
+
+    // The period ran out by the real clock, before the view's clock ticked.
+    fake!.deliver('veltrix://tray-command', 'toggle-quiet');
+    await settle();
+    vi.setSystemTime(new Date(START.getTime() + 31 * 60_000));
+    fake!.deliver('veltrix://tray-command', 'toggle-quiet');
+    await settle();
+    expect(localStorage.getItem('veltrix.desktop.quietUntil')).toBe('2026-12-16T11:01:00.000Z');
+
+    fake!.deliver('veltrix://tray-command', 'show');
+    fake!.deliver('veltrix://tray-command', 'unknown');
+    await settle();
+    expect(count('open_veltrix')).toBe(1);
+    fake!.deliver('veltrix://tray-command', 'disable');
+    await settle();
+    expect(localStorage.getItem('veltrix.desktop.petActivation')).toBe('disabled');
+    expect(count('shell:window|hide')).toBe(1);
+  });
+
+  it('keeps a stored quiet end in the past without quieting the pet', async () => {
+    localStorage.setItem('veltrix.desktop.quietUntil', '2026-12-16T09:00:00.000Z');
+    shell({ signedIn: false });
+    render(<PetWindowView />);
+    await settle(60_000);
+    expect(petState()).toBe('idle');
+    expect(localStorage.getItem('veltrix.desktop.quietUntil')).toBe('2026-12-16T09:00:00.000Z');
+  });
+
+  it('opens the chat on a single click, the main program on a double click', async () => {
+    shell({ signedIn: false });
+    render(<PetWindowView />);
+    await settle();
+    const button = screen.getByLabelText('单击询问 Veltrix，双击打开主程序；拖动可移动宠物');
+    fireEvent.click(button, { detail: 1 });
+    await settle(259);
+    expect(count('show_assistant_chat')).toBe(0);
+    await settle(1);
+    expect(count('show_assistant_chat')).toBe(1);
+
+    fireEvent.click(button, { detail: 1 });
+    await settle(120);
+    fireEvent.click(button, { detail: 2 });
+    fireEvent.doubleClick(button, { detail: 2 });
+    await settle(1000);
+    expect(count('show_assistant_chat')).toBe(1);
+    expect(count('open_veltrix')).toBe(1);
+
+    fake!.answer('show_assistant_chat', () => Promise.reject(new Error('no window')));
+    fireEvent.click(button, { detail: 1 });
+    await settle(260);
+    expect(notice()?.textContent).toBe('AI 助手暂时无法打开，请重试');
+  });
+
+  it('reports the hit regions after sizing the window, pet button first, and only for the latest change', async () => {
+    storeSnapshot(['A', 'a1']);
+    shell({ sync: () => summary(['A', 'a2']) });
+    render(<PetWindowView />);
+    await settle(100);
+    await settle(100);
+    const reports = () => fake!.calls.filter((c) => c.name === 'set_pet_hit_regions').map((c) => (c.args.rects as unknown[]).length);
+    expect(reports().at(-1)).toBe(3);
+    const names = fake!.calls.map((c) => c.name);
+    expect(names.lastIndexOf('set_pet_hit_regions')).toBeGreaterThan(names.lastIndexOf('shell:window|current_monitor'));
+
+    const before = reports().length;
+    act(() => {
+      for (const scale of [0.8, 0.9, 1.2]) {
+        window.dispatchEvent(new CustomEvent('veltrix:pet-preferences', { detail: { petId: 'zodod', scale } }));
+      }
+    });
+    await settle(100);
+    await settle(100);
+    expect(reports().length).toBe(before + 1);
+    expect(fake!.calls.filter((c) => c.name === 'shell:window|set_size').at(-1)?.args).toEqual({ width: 360, height: 191 });
+
+    await settle(6_000);
+    await settle(100);
+    expect(reports().at(-1)).toBe(2);
+  });
+});
