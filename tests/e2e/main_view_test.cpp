@@ -6,7 +6,6 @@
 
 #include "program.h"
 #include "support/https_server.h"
-#include "support/test_pki.h"
 #include "webdriver.h"
 
 namespace e2e {
@@ -19,8 +18,10 @@ struct MainWindow {
   std::unique_ptr<WebDriver> driver;
 };
 
-// The program with its main window, pointed at the test server for both the
-// service and the backend.
+constexpr const char* MAIN_VIEW = "app://localhost/index.html?view=main";
+
+// The program, pointed at the test server for both the service and the
+// backend; its main window shows at start.
 MainWindow start(const testsupport::HttpsServer& server) {
   MainWindow m;
   int port = free_port();
@@ -30,16 +31,18 @@ MainWindow start(const testsupport::HttpsServer& server) {
       {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)},
       {"VELTRIX_TEST_SERVICE_ORIGIN", server.origin()},
       {"VELTRIX_TEST_BACKEND_ORIGIN", server.origin()},
-      {"VELTRIX_TEST_BACKEND_KEY", "test-publishable-key"},
+      {"VELTRIX_TEST_BACKEND_KEY", "sb_publishable_e2e_key"},
       {"VELTRIX_TEST_EXTRA_CA_FILE", server.ca_file()},
-      {"VELTRIX_TEST_TRUST_CERT", testsupport::test_pki().server_cert_file},
-      {"VELTRIX_TEST_TRUST_HOST", "127.0.0.1"},
-      {"VELTRIX_TEST_WINDOWS", R"([{"label":"veltrix","url":"index.html?view=main","title":"Veltrix"}])"},
   };
   m.program = std::make_unique<Program>(options);
   auto driver = WebDriver::attach(port, "veltrix-desktop");
   if (driver) m.driver = std::move(*driver);
   return m;
+}
+
+std::string current_url(WebDriver& d) {
+  auto url = d.request("GET", "/url");
+  return url && url->is_string() ? url->get<std::string>() : "";
 }
 
 // Polls a script in the current window until it returns true.
@@ -149,6 +152,79 @@ TEST(MainViewTest, ALookupFailureShowsTheNativeText) {
   ASSERT_TRUE(click(d, ".main-public-lookup button[type=submit]"));
   ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-content > .main-error');"));
   EXPECT_EQ(text_of(d, ".main-content > .main-error"), "查询过于频繁，请稍后再试。");
+}
+
+TEST(MainViewTest, APasswordSignInHandsTheSessionToTheWorkspace) {
+  testsupport::HttpsServer server;
+  server.on("POST", "/auth/v1/token",
+            testsupport::Reply{200,
+                               R"({"access_token":"acc-1","refresh_token":"ref-1","expires_in":3600,)"
+                               R"("user":{"id":"u-1","email":"ada@example.org","user_metadata":{}}})",
+                               "application/json",
+                               {},
+                               {},
+                               {}});
+  // The workspace answers late, so that the hand-off card can be seen first.
+  server.on("GET", "/desktop-session", [&server](const testsupport::RecordedRequest&, testsupport::Reply& reply) {
+    server.sleep_for(1500ms);
+    reply.content_type = "text/html";
+    reply.body = "<!doctype html><title>desktop-session</title><p>workspace</p>";
+  });
+  auto m = start(server);
+  ASSERT_TRUE(m.driver) << m.program->stderr_text();
+  auto& d = *m.driver;
+  ASSERT_NO_FATAL_FAILURE(open_guest_page(d));
+  // The keyring outlives the program: sign out again whatever happens.
+  struct SignOut {
+    WebDriver& d;
+    ~SignOut() {
+      if (auto pet = d.window_with_label("pet"); pet && d.switch_to(*pet)) d.invoke("sign_out");
+    }
+  } sign_out{d};
+
+  ASSERT_TRUE(click(d, ".main-account .main-button--primary"));
+  ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-login-card');"));
+  ASSERT_TRUE(type_into(d, ".main-login-form input[type=email]", " ada@example.org "));
+  ASSERT_TRUE(type_into(d, ".main-login-form input[type=password]", "pw"));
+  ASSERT_TRUE(click(d, ".main-login-form button[type=submit]"));
+  ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-workspace-handoff');")) << text_of(d, ".main-error");
+  EXPECT_EQ(text_of(d, ".main-workspace-handoff .main-handoff-line"), "正在打开完整的 Veltrix 工作台…");
+  EXPECT_EQ(*d.execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
+
+  auto workspace = d.window_with_url(server.origin() + "/desktop-session");
+  ASSERT_TRUE(workspace) << workspace.error() << current_url(d);
+  ASSERT_TRUE(d.switch_to(*workspace));
+  ASSERT_TRUE(wait_until(d, "return document.title === 'desktop-session';"));
+  std::vector<std::string> grants;
+  for (const auto& request : server.requests()) {
+    if (request.path == "/auth/v1/token") grants.push_back(request.target + " " + request.body);
+  }
+  EXPECT_EQ(grants, (std::vector<std::string>{R"(/auth/v1/token?grant_type=password {"email":"ada@example.org","password":"pw"})"}));
+}
+
+TEST(MainViewTest, TheSettingsDialogAndTheSettingsPageComeAndGo) {
+  testsupport::HttpsServer server;
+  auto m = start(server);
+  ASSERT_TRUE(m.driver) << m.program->stderr_text();
+  auto& d = *m.driver;
+  ASSERT_NO_FATAL_FAILURE(open_guest_page(d));
+  // The top bar's button opens the settings as a dialog over the page.
+  ASSERT_TRUE(click(d, ".main-account .main-button"));
+  ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-settings-dialog[role=dialog]');"));
+  EXPECT_EQ(*d.execute("return document.querySelectorAll('.main-pet-choice').length;"), 4);
+  ASSERT_TRUE(click(d, ".main-settings-dialog .main-close-button"));
+  ASSERT_TRUE(wait_until(d, "return !document.querySelector('[role=dialog]');"));
+
+  // The settings page, as the workspace's link opens it, returns by its back link.
+  ASSERT_TRUE(d.execute("window.location.assign('veltrix-desktop://assistant/settings'); return true;"));
+  ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-assistant-settings-page');")) << current_url(d);
+  EXPECT_EQ(current_url(d), "app://localhost/index.html?view=settings&v=0.6.20&return=local");
+  EXPECT_EQ(*d.execute("return document.documentElement.dataset.window;"), "settings");
+  EXPECT_EQ(text_of(d, ".main-return-link"), "← 返回 Veltrix");
+  ASSERT_TRUE(click(d, ".main-return-link"));
+  ASSERT_TRUE(wait_until(d, std::string("return location.href === '") + MAIN_VIEW +
+                                "' && !!document.querySelector('.main-topbar .main-account');"))
+      << current_url(d);
 }
 
 }  // namespace
