@@ -4,12 +4,16 @@
 #include <type_traits>
 #include <vector>
 
+#include "assistant/chat_window.h"
 #include "auth/get_auth_status.h"
 #include "auth/password_sign_in.h"
 #include "auth/sign_out.h"
-#include "lib/pet_state.h"
 #include "main_window/main_window.h"
 #include "main_window/workspace_handoff.h"
+#include "pet/hit_regions.h"
+#include "pet/pet_commands.h"
+#include "pet/pet_hit_test.h"
+#include "pet/pet_state.h"
 #include "platform/async/runtime.h"
 #include "platform/clock/clock.h"
 #include "platform/json/record.h"
@@ -54,7 +58,7 @@ EmitToAll emitter(const shell::AppHandle& app) {
   return [app](std::string_view event, const Value& payload) { return app.emit(event, payload); };
 }
 
-void show_pet_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
+void show_pet_command(shell::CommandCall& call) { answer(call, show_pet(call.app)); }
 
 void pet_heartbeat_command(shell::CommandCall& call) {
   pet_heartbeat();
@@ -62,9 +66,9 @@ void pet_heartbeat_command(shell::CommandCall& call) {
 }
 
 void set_pet_hit_regions_command(shell::CommandCall& call) {
-  auto rects = arg<std::vector<Value>>(call, "rects");
+  auto rects = arg<std::vector<PetHitRegionRect>>(call, "rects");
   if (!rects) return;
-  answer(call, not_built(call.name));
+  answer(call, set_pet_hit_regions(call.app, *rects));
 }
 
 void sign_out_command(shell::CommandCall& call) { answer(call, sign_out(emitter(call.app))); }
@@ -123,9 +127,9 @@ constexpr std::array<CommandSpec, 17> TABLE{{
 
 }  // namespace
 
-void hide_pet_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
+void hide_pet_command(shell::CommandCall& call) { answer(call, hide_pet(call.app)); }
 
-void show_assistant_chat_command(shell::CommandCall& call) { answer(call, not_built(call.name)); }
+void show_assistant_chat_command(shell::CommandCall& call) { answer(call, show_assistant_chat(call.app)); }
 
 void list_cases_command(shell::CommandCall& call) { answer(call, list_cases()); }
 

@@ -1,6 +1,7 @@
 #include "lib/window_rules.h"
 
-#include "lib/pet_state.h"
+#include "pet/pet_state.h"
+#include "pet/pet_window.h"
 
 namespace veltrix {
 
@@ -9,10 +10,13 @@ void handle_window_event(const shell::Window& window, shell::WindowEvent& event)
   const auto& label = window.label();
   if (label == "pet") {
     event.prevent_close();
-    // While the pet is enabled the refused close leaves the window on
-    // screen (re-placing it through ensure_pet_window comes with the pet
-    // window code); otherwise the close hides it.
-    if (!PET_ENABLED.load()) (void)window.hide();
+    // While the pet is enabled it stays on screen, placed again without
+    // taking the focus; otherwise the close hides it.
+    if (PET_ENABLED.load()) {
+      (void)ensure_pet_window(window.app(), false);
+    } else {
+      (void)window.hide();
+    }
   } else if (label == "veltrix" || label == "assistant-chat") {
     event.prevent_close();
     (void)window.hide();

@@ -56,6 +56,7 @@ class Window {
   const AppHandle& app() const { return app_; }
 
   Outcome<void> show() const { return app_.backend().show(label_); }
+  Outcome<void> show_without_activating() const { return app_.backend().show_without_activating(label_); }
   Outcome<void> hide() const { return app_.backend().hide(label_); }
   Outcome<void> close() const { return app_.backend().close(label_); }
   Outcome<void> destroy() const { return app_.backend().destroy(label_); }

@@ -28,6 +28,8 @@ class Backend {
   virtual Outcome<void> build_window(const WindowAttributes& attributes) = 0;
 
   virtual Outcome<void> show(const std::string& label) = 0;
+  // Maps or raises the window without activating it.
+  virtual Outcome<void> show_without_activating(const std::string& label) = 0;
   virtual Outcome<void> hide(const std::string& label) = 0;
   virtual Outcome<void> close(const std::string& label) = 0;  // a close request, as from the title bar
   virtual Outcome<void> destroy(const std::string& label) = 0;

@@ -63,6 +63,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   std::vector<std::string> window_labels() override;
   Outcome<void> build_window(const WindowAttributes& attributes) override;
   Outcome<void> show(const std::string& label) override;
+  Outcome<void> show_without_activating(const std::string& label) override;
   Outcome<void> hide(const std::string& label) override;
   Outcome<void> close(const std::string& label) override;
   Outcome<void> destroy(const std::string& label) override;

@@ -12,6 +12,7 @@
 #include "shell/local_server.h"
 #include "shell/page_message.h"
 #include "shell/page_scripts.h"
+#include "shell/x11_pointer.h"
 
 namespace shell {
 
@@ -158,7 +159,11 @@ std::string nonce() {
 Outcome<void> Core::open() {
   main_thread_ = std::this_thread::get_id();
   if (context_.asset_protocol) return fail("the file-serving asset protocol is not supported");
+  // Window positions, keep-above and input shapes are X11 facilities; on
+  // a Wayland desktop this runs through XWayland.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  if (GdkDisplay* display = gdk_display_get_default()) set_x11_display_name(gdk_display_get_name(display));
 
   std::string data = std::string(g_get_user_data_dir()) + "/" + context_.identity.identifier;
   std::string cache = std::string(g_get_user_cache_dir()) + "/" + context_.identity.identifier;

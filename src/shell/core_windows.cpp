@@ -253,6 +253,24 @@ Outcome<void> Core::show(const std::string& label) {
   });
 }
 
+Outcome<void> Core::show_without_activating(const std::string& label) {
+  return on_main([&]() -> Outcome<void> {
+    auto r = require(label);
+    if (!r) return fail(r.error());
+    GtkWidget* widget = (*r)->window;
+    GtkWindow* window = GTK_WINDOW(widget);
+    if (!gtk_widget_get_visible(widget)) {
+      // A user time of 0 on the map tells the window manager not to focus it.
+      gboolean focus_on_map = gtk_window_get_focus_on_map(window);
+      gtk_window_set_focus_on_map(window, FALSE);
+      gtk_widget_show(widget);
+      gtk_window_set_focus_on_map(window, focus_on_map);
+    }
+    if (GdkWindow* gdk = gtk_widget_get_window(widget)) gdk_window_raise(gdk);
+    return {};
+  });
+}
+
 Outcome<void> Core::hide(const std::string& label) {
   return on_main([&]() -> Outcome<void> {
     auto r = require(label);

@@ -99,8 +99,6 @@ TEST(AutomationTest, CommandsAnswerByTheAnswerRules) {
        error("command sign_in_with_password missing required key password")},
       {"sign_in_with_password", {{"email", 5}, {"password", "x"}},
        error("invalid args `email` for command `sign_in_with_password`: invalid type: integer `5`, expected a string")},
-      {"show_pet", Json::object(),
-       error("the command show_pet is not available yet: its part of the program is not built")},
   };
   for (const auto& c : cases) EXPECT_EQ(a.driver->invoke(c.name, c.args), c.expected) << c.name;
 }
@@ -297,7 +295,8 @@ TEST(AutomationTest, OpeningUrlsFollowsTheUrlScopeAndTheLinkClickRules) {
 }
 
 TEST(AutomationTest, EventsReachEveryWindowThatListens) {
-  auto a = start({{"VELTRIX_TEST_WINDOWS", test_windows({"veltrix", "assistant-chat"})}});
+  // The chat window is the program's own, built at set-up.
+  auto a = start({{"VELTRIX_TEST_WINDOWS", test_windows({"veltrix"})}});
   ASSERT_TRUE(a.driver) << a.program->stderr_text();
   auto& d = *a.driver;
   const char* receive = R"JS(

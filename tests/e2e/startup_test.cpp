@@ -13,6 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* PET_TITLE = "Veltrix Assistant";
+constexpr const char* CHAT_TITLE = "问 Veltrix";
 
 bool has(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
@@ -27,6 +28,13 @@ TEST(StartupTest, ThePetWindowExistsHiddenAndTheProgramStaysResident) {
   EXPECT_EQ(pet->height, 170);
   EXPECT_EQ(pet->depth, 32);  // an RGBA visual: the window is transparent
   EXPECT_EQ(windows_of(program.pid(), PET_TITLE).size(), 1u);
+  // The chat window is built hidden at set-up.
+  auto chat = wait_for_window(program.pid(), CHAT_TITLE, nullptr);
+  ASSERT_TRUE(chat) << program.stderr_text();
+  EXPECT_FALSE(chat->mapped);
+  EXPECT_EQ(chat->width, 320);
+  EXPECT_EQ(chat->height, 380);
+  EXPECT_EQ(chat->depth, 24);  // not transparent
   // No window is visible, and no exit happens.
   std::this_thread::sleep_for(3s);
   EXPECT_TRUE(program.alive()) << program.stderr_text();
@@ -84,15 +92,14 @@ TEST(StartupTest, AFailedContextBuildEndsWithOneLineAndCode101) {
 }
 
 TEST(StartupTest, CloseRequestsFollowTheWindowRules) {
-  Program program({.args = {}, .env = {{"VELTRIX_TEST_SHOW_WINDOWS", "pet"},
+  Program program({.args = {}, .env = {{"VELTRIX_TEST_SHOW_WINDOWS", "pet,assistant-chat"},
                            {"VELTRIX_TEST_WINDOWS",
-                            R"([{"label":"probe","url":"pet/pet.json","title":"Probe"},)"
-                            R"({"label":"assistant-chat","url":"pet/pet.json","title":"Chat"}])"}}});
+                            R"([{"label":"probe","url":"pet/pet.json","title":"Probe"}])"}}});
   auto mapped = [](const XWindow& w) { return w.mapped; };
   auto pet = wait_for_window(program.pid(), PET_TITLE, mapped);
   auto probe = wait_for_window(program.pid(), "Probe", mapped);
   auto main = wait_for_window(program.pid(), "Veltrix", mapped);
-  auto chat = wait_for_window(program.pid(), "Chat", mapped);
+  auto chat = wait_for_window(program.pid(), CHAT_TITLE, mapped);
   ASSERT_TRUE(pet && probe && main && chat) << program.stderr_text();
 
   for (const auto* w : {&*pet, &*probe, &*main, &*chat}) request_close(w->id);
@@ -101,7 +108,7 @@ TEST(StartupTest, CloseRequestsFollowTheWindowRules) {
   // The three are hidden, not closed (the pet is not enabled, so it hides too).
   auto unmapped = [](const XWindow& w) { return !w.mapped; };
   EXPECT_TRUE(wait_for_window(program.pid(), "Veltrix", unmapped, 10s));
-  EXPECT_TRUE(wait_for_window(program.pid(), "Chat", unmapped, 10s));
+  EXPECT_TRUE(wait_for_window(program.pid(), CHAT_TITLE, unmapped, 10s));
   EXPECT_TRUE(wait_for_window(program.pid(), PET_TITLE, unmapped, 10s));
   EXPECT_TRUE(program.alive()) << program.stderr_text();
 }

@@ -44,6 +44,22 @@ std::optional<std::vector<unsigned long>> property(Display* d, Window w, const c
 }
 
 std::string title_of(Display* d, Window w) {
+  // The UTF-8 title first; WM_NAME holds other text in another encoding.
+  Atom net_name = XInternAtom(d, "_NET_WM_NAME", True);
+  if (net_name != None) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, net_name, 0, 1024, False, XInternAtom(d, "UTF8_STRING", False), &actual, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 8 && count > 0) {
+      std::string text(reinterpret_cast<char*>(data), count);
+      XFree(data);
+      return text;
+    }
+    if (data) XFree(data);
+  }
   char* name = nullptr;
   std::string out;
   if (XFetchName(d, w, &name) && name) {

@@ -8,7 +8,7 @@
 
 #include "lib/command_call.h"
 #include "lib/fake_backend.h"
-#include "lib/pet_state.h"
+#include "pet/pet_state.h"
 #include "platform/clock/clock.h"
 
 namespace veltrix {
@@ -109,6 +109,8 @@ TEST(CommandArgumentsTest, MissingOrMistypedArgumentsAreRejectedBeforeTheBody) {
       {"set_pet_hit_regions", Value::object(), "command set_pet_hit_regions missing required key rects"},
       {"set_pet_hit_regions", Value{{"rects", "none"}},
        "invalid args `rects` for command `set_pet_hit_regions`: invalid type: string \"none\", expected a sequence"},
+      {"set_pet_hit_regions", Value{{"rects", Value::array({Value::array({1, 2, 3, 4, 5})})}},
+       "invalid args `rects` for command `set_pet_hit_regions`: invalid length 5, expected fewer elements in array"},
   };
   for (const auto& c : cases) {
     auto outcome = invoke(c.name, c.args);
@@ -119,11 +121,7 @@ TEST(CommandArgumentsTest, MissingOrMistypedArgumentsAreRejectedBeforeTheBody) {
 
 TEST(CommandBodiesTest, CommandsOfPartsNotBuiltSaySo) {
   const std::pair<std::string, Value> cases[] = {
-      {"show_pet", Value::object()},
-      {"hide_pet", Value::object()},
-      {"set_pet_hit_regions", Value{{"rects", Value::array()}}},
       {"start_google_sign_in", Value::object()},
-      {"show_assistant_chat", Value::object()},
       {"load_assistant_chat", Value::object()},
       {"send_assistant_chat_message", Value{{"question", "hello"}}},
   };

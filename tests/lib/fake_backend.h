@@ -44,6 +44,7 @@ class FakeBackend : public shell::Backend {
     return r;
   }
   Outcome<void> show(const std::string& l) override { return record("show", l); }
+  Outcome<void> show_without_activating(const std::string& l) override { return record("show_without_activating", l); }
   Outcome<void> hide(const std::string& l) override { return record("hide", l); }
   Outcome<void> close(const std::string& l) override { return record("close", l); }
   Outcome<void> destroy(const std::string& l) override {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/fake_backend.h"
-#include "lib/pet_state.h"
+#include "pet/pet_state.h"
 
 namespace veltrix {
 namespace {
@@ -37,8 +37,11 @@ TEST_P(CloseRequests, FollowTheTable) {
 INSTANTIATE_TEST_SUITE_P(
     Labels, CloseRequests,
     ::testing::Values(CloseCase{"pet", false, true, {"hide pet"}},
-                      // Enabled: the close is refused and the pet stays on screen.
-                      CloseCase{"pet", true, true, {}},
+                      // Enabled: the close is refused and the pet ensured on screen, without focus.
+                      CloseCase{"pet", true, true,
+                                {"is_minimized pet", "set_always_on_top pet", "set_skip_taskbar pet",
+                                 "outer_position pet", "outer_size pet", "available_monitors", "center pet",
+                                 "show_without_activating pet", "native_handle pet"}},
                       CloseCase{"veltrix", false, true, {"hide veltrix"}},
                       CloseCase{"veltrix", true, true, {"hide veltrix"}},
                       CloseCase{"assistant-chat", false, true, {"hide assistant-chat"}},

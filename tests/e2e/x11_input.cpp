@@ -1,0 +1,126 @@
+#include "x11_input.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Connection {
+  Display* d = XOpenDisplay(nullptr);
+  ~Connection() {
+    if (d) XCloseDisplay(d);
+  }
+};
+
+}  // namespace
+
+unsigned long active_window() {
+  Connection c;
+  if (!c.d) return 0;
+  Atom atom = XInternAtom(c.d, "_NET_ACTIVE_WINDOW", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  unsigned long out = 0;
+  if (XGetWindowProperty(c.d, DefaultRootWindow(c.d), atom, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && count == 1) {
+    out = reinterpret_cast<unsigned long*>(data)[0];
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+bool wait_for_active(unsigned long id, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (active_window() == id) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+void move_pointer(int x, int y) {
+  Connection c;
+  if (!c.d) return;
+  XTestFakeMotionEvent(c.d, -1, x, y, CurrentTime);
+  XSync(c.d, False);
+}
+
+void click_at(int x, int y) {
+  Connection c;
+  if (!c.d) return;
+  XTestFakeMotionEvent(c.d, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(c.d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(c.d, 1, False, CurrentTime);
+  XSync(c.d, False);
+}
+
+ClickTarget::ClickTarget(int x, int y, int width, int height, const std::string& title) {
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) return;
+  Window root = DefaultRootWindow(display_);
+  window_ = XCreateSimpleWindow(display_, root, x, y, width, height, 0, 0, WhitePixel(display_, 0));
+  XStoreName(display_, window_, title.c_str());
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = width;
+  hints.height = height;
+  XSetWMNormalHints(display_, window_, &hints);
+  XSelectInput(display_, window_, ButtonPressMask | StructureNotifyMask);
+  XMapWindow(display_, window_);
+  // Mapped once the window manager has placed it.
+  for (int i = 0; i < 100; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(display_, window_, &a) && a.map_state == IsViewable) break;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+ClickTarget::~ClickTarget() {
+  if (display_) XCloseDisplay(display_);
+}
+
+std::pair<int, int> ClickTarget::origin() const {
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+void ClickTarget::activate() const {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window_;
+  e.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager: the window manager obeys
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(display_);
+}
+
+int ClickTarget::presses(std::chrono::milliseconds timeout) {
+  int count = 0;
+  auto until = std::chrono::steady_clock::now() + timeout;
+  do {
+    XEvent e;
+    while (XCheckTypedWindowEvent(display_, window_, ButtonPress, &e)) ++count;
+    if (count) break;
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < until);
+  return count;
+}
+
+}  // namespace e2e
