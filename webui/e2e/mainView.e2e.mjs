@@ -90,6 +90,7 @@ test('main view: the guest page with its top bar, lookup and invitation', async 
   assert.equal(await page.getByRole('button', { name: '查询状态' }).isDisabled(), true);
   assert.equal(await page.locator('.main-callout').count(), 0, 'no preview callout inside the shell');
   assert.equal(await page.locator('.main-login-upgrade h2').textContent(), '登录后才进入案件管理');
+  await page.waitForFunction(() => window.__shellCalls.some(([n]) => n === 'show_pet'));
   assert.deepEqual(await commandCalls(page, 'show_pet'), [['show_pet', {}]]);
 
   assert.deepEqual(await style(page, 'html', 'background-color', 'color'), ['rgb(244, 247, 252)', 'rgb(23, 33, 66)']);
@@ -285,6 +286,7 @@ test('settings page: sections, back link, switching and the dark theme', async (
 
   await panel.getByRole('button', { name: '启用并显示' }).click();
   await panel.getByRole('button', { name: '停用桌面助手' }).waitFor();
+  await page.waitForFunction(() => window.__shellCalls.some(([n]) => n === 'show_pet'));
   assert.deepEqual(await commandCalls(page, 'show_pet'), [['show_pet', {}]]);
   await panel.getByRole('button', { name: /Dorur/ }).click();
   await page.waitForFunction(() => window.__shellCalls.some(([n, a]) => n === 'shell:event|emit' && a.event === 'veltrix://pet-preferences' && a.payload.petId === 'dorur' && a.payload.scale === 1.2));
