@@ -9,6 +9,11 @@ async function open(context, path) {
   return page;
 }
 
+/** Waits until the view has rendered into the page root. */
+function viewRendered(page) {
+  return page.locator('#root > *').first().waitFor();
+}
+
 async function windowMarks(page) {
   return page.evaluate(() => [document.documentElement.dataset.window, document.body.dataset.window]);
 }
@@ -19,7 +24,7 @@ async function injectShell(context, label) {
     window.__APP_SHELL__ = {
       label: windowLabel,
       onEvent: null,
-      invoke: async () => null,
+      invoke: async (name) => (name === 'get_auth_status' ? { authenticated: false, email: null, displayName: null } : null),
       __dispatch(message) {
         if (typeof this.onEvent === 'function') this.onEvent(message);
       },
@@ -47,7 +52,7 @@ test('the view query chooses the main view and the settings page', async ({ cont
     ['nothing-known', 'pet'],
   ]) {
     const page = await open(context, `/index.html?view=${query}`);
-    await page.locator(`[data-view="${view}"]`).waitFor();
+    await viewRendered(page);
     assert.deepEqual(await windowMarks(page), [view, view], `?view=${query}`);
     const scrolling = await page.evaluate(() =>
       [document.documentElement, document.body, document.getElementById('root')].map((e) => getComputedStyle(e).overflowY),
@@ -60,10 +65,11 @@ test('the view query chooses the main view and the settings page', async ({ cont
 test('inside the shell the window label picks the view of plain index.html', async ({ context, assert }) => {
   await injectShell(context, 'veltrix');
   const main = await open(context, '/index.html');
-  await main.locator('[data-view="main"]').waitFor();
+  await viewRendered(main);
   assert.deepEqual(await windowMarks(main), ['main', 'main']);
   const settings = await open(context, '/index.html?view=assistant-settings');
-  await settings.locator('[data-view="settings"]').waitFor();
+  await viewRendered(settings);
+  assert.deepEqual(await windowMarks(settings), ['settings', 'settings']);
 });
 
 test('the configured pet window is recognised by its label', async ({ context }) => {
@@ -156,7 +162,7 @@ test('the system switching to dark switches a page that follows it, without a re
   const page = await context.newPage();
   await page.emulateMedia({ colorScheme: 'light' });
   await page.goto('/index.html?view=main');
-  await page.locator('[data-view="main"]').waitFor();
+  await viewRendered(page);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
   await page.evaluate(() => {
     window.notReloaded = true;
@@ -168,6 +174,7 @@ test('the system switching to dark switches a page that follows it, without a re
 
   const fixed = await context.newPage();
   await fixed.goto('/index.html?view=main');
+  await fixed.waitForLoadState('networkidle');
   await fixed.evaluate((key) => localStorage.setItem(key, 'light'), THEME_KEY);
   await fixed.reload();
   await fixed.emulateMedia({ colorScheme: 'dark' });

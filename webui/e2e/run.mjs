@@ -10,6 +10,7 @@ import { build } from 'vite';
 import { runTests, test } from './harness.mjs';
 import { serveFolder } from './staticServer.mjs';
 import './pages.e2e.mjs';
+import './mainView.e2e.mjs';
 import './pet.e2e.mjs';
 import './chat.e2e.mjs';
 

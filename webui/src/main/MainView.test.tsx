@@ -1,0 +1,378 @@
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { PublicCaseLookup } from '../bridge/records';
+import { bridge, resetBridge } from '../testing/mockBridge';
+import { MainView } from './MainView';
+
+vi.mock('../bridge/DesktopBridge', async () => (await import('../testing/mockBridge')).mockBridge());
+
+const SIGNED_IN = { authenticated: true, email: 'ada@example.com', displayName: 'Ada' };
+
+function openPage(query = '') {
+  window.history.replaceState(null, '', `/index.html?view=main${query}`);
+}
+
+async function settle() {
+  await act(async () => {
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+  });
+}
+
+async function renderView() {
+  const result = render(<MainView />);
+  await settle();
+  return result;
+}
+
+function calls(name: string) {
+  return bridge.fns[name].mock.calls;
+}
+
+function signInDialog() {
+  return screen.getByRole('dialog', { name: '登录同一个 Veltrix 账号' });
+}
+
+function failWith(name: string, text: string) {
+  bridge.fns[name].mockImplementation(async () => {
+    throw new Error(text);
+  });
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  localStorage.setItem('veltrix.desktop.petActivation', 'enabled');
+  resetBridge();
+  openPage();
+});
+
+afterEach(cleanup);
+
+describe('MainView mount reactions', () => {
+  it('start in order; the pet follows the activation only once the status is known', async () => {
+    let answer: (status: typeof SIGNED_IN) => void = () => undefined;
+    bridge.fns.getAuthStatus.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    render(<MainView />);
+    await settle();
+    expect(bridge.log).toEqual(['emitAssistantSettings', 'getAuthStatus', 'onAuthEvent']);
+    expect(calls('emitAssistantSettings')).toEqual([[false]]);
+    expect(screen.getByText('正在打开 Veltrix…').className).toBe('main-loading');
+    await act(async () => answer({ ...SIGNED_IN, authenticated: false }));
+    await settle();
+    expect(bridge.log.slice(3)).toEqual(['showPet']);
+  });
+
+  it.each([
+    ['undecided', 'hidePet'],
+    ['disabled', 'hidePet'],
+    ['enabled', 'showPet'],
+  ])('with the activation %s calls %s after loading, also for a signed-in user', async (activation, call) => {
+    if (activation === 'undecided') localStorage.removeItem('veltrix.desktop.petActivation');
+    else localStorage.setItem('veltrix.desktop.petActivation', activation);
+    bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+    await renderView();
+    expect(bridge.log.filter((name) => name === 'showPet' || name === 'hidePet')).toEqual([call]);
+  });
+
+  it('outside the desktop shell neither switches the pet nor hands off', async () => {
+    bridge.inShell = false;
+    bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+    await renderView();
+    expect(calls('showPet').length + calls('hidePet').length + calls('openFullWorkspace').length).toBe(0);
+    expect(screen.getByText('正在打开完整的 Veltrix 工作台…')).toBeTruthy();
+  });
+
+  it.each([
+    ['the status query', 'getAuthStatus'],
+    ['announcing the settings state', 'emitAssistantSettings'],
+    ['switching the pet', 'showPet'],
+  ])('a failure of %s lands in the sign-in dialog', async (_what, name) => {
+    failWith(name, `${name} went wrong`);
+    await renderView();
+    expect(screen.queryByRole('alert')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: '登录管理案件' }));
+    expect(within(signInDialog()).getByRole('alert').textContent).toBe(`${name} went wrong`);
+  });
+
+  it('removes the auth subscription when the view goes, also one that completes later', async () => {
+    const { unmount } = await renderView();
+    unmount();
+    expect(bridge.unsubscribed).toBe(1);
+
+    let complete: (stop: () => void) => void = () => undefined;
+    bridge.fns.onAuthEvent.mockImplementation(() => new Promise((resolve) => (complete = resolve)));
+    const late = render(<MainView />);
+    late.unmount();
+    let stopped = false;
+    await act(async () => complete(() => (stopped = true)));
+    expect(stopped).toBe(true);
+  });
+});
+
+describe('MainView faces', () => {
+  it('shows the guest page with its top bar, lookup, invitation and the preview callout outside the shell', async () => {
+    bridge.inShell = false;
+    await renderView();
+    const main = screen.getByRole('main');
+    expect(main.className).toBe('main-app');
+    for (const text of ['免费 · 无需登录', '查询一个 USCIS Case', '需要持续管理？', '登录后才进入案件管理', '这是界面预览；真实查询和登录只在 Windows 桌面版中启用。']) {
+      expect(screen.getByText(text)).toBeTruthy();
+    }
+    expect(screen.getByRole('button', { name: '显示宠物助手' })).toBeTruthy();
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('names the pet button by the activation and hides the callout inside the shell', async () => {
+    localStorage.setItem('veltrix.desktop.petActivation', 'disabled');
+    await renderView();
+    expect(screen.getByRole('button', { name: '启用宠物助手' })).toBeTruthy();
+    expect(screen.queryByText('这是界面预览；真实查询和登录只在 Windows 桌面版中启用。')).toBeNull();
+  });
+
+  it('opens the sign-in dialog from the query, but not for a signed-in user', async () => {
+    openPage('&login=1');
+    await renderView();
+    expect(signInDialog()).toBeTruthy();
+    cleanup();
+    bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+    await renderView();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(calls('openFullWorkspace').length).toBe(1);
+  });
+
+  it('shows the onboarding dialog on the guest page only while the activation is undecided', async () => {
+    localStorage.removeItem('veltrix.desktop.petActivation');
+    await renderView();
+    expect(screen.getByRole('dialog', { name: '要把桌面助手放到桌面吗？' })).toBeTruthy();
+    cleanup();
+    localStorage.removeItem('veltrix.desktop.petActivation');
+    bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+    await renderView();
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('MainView hand-off', () => {
+  it('shows a failure on the card and retries it', async () => {
+    bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+    failWith('openFullWorkspace', '无法打开工作台');
+    await renderView();
+    expect(screen.getByRole('alert').textContent).toBe('无法打开工作台');
+    bridge.fns.openFullWorkspace.mockImplementation(() => new Promise(() => undefined));
+    fireEvent.click(screen.getByRole('button', { name: '重新打开' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(calls('openFullWorkspace').length).toBe(2);
+  });
+
+  it.each(['请先登录 Veltrix 桌面版。', '刷新失败：登录已过期。'])('turns back to the guest page with the sign-in dialog for %j', async (text) => {
+    bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+    failWith('openFullWorkspace', text);
+    await renderView();
+    expect(screen.queryByText('正在打开完整的 Veltrix 工作台…')).toBeNull();
+    expect(within(signInDialog()).getByRole('alert').textContent).toBe('登录会话已失效，请重新登录。');
+  });
+});
+
+describe('MainView auth events', () => {
+  it('a signed-in event closes the dialog and hands off; an error re-enables the buttons', async () => {
+    openPage('&login=1');
+    await renderView();
+    fireEvent.click(within(signInDialog()).getByRole('button', { name: /使用 Google 登录/ }));
+    expect(within(signInDialog()).getByRole('button', { name: /使用 Google 登录/ }).hasAttribute('disabled')).toBe(true);
+    await act(async () => bridge.authHandler?.({ type: 'error', message: 'Google 登录失败' }));
+    expect(within(signInDialog()).getByRole('button', { name: /使用 Google 登录/ }).hasAttribute('disabled')).toBe(false);
+    expect(within(signInDialog()).getByRole('alert').textContent).toBe('Google 登录失败');
+
+    await act(async () => bridge.authHandler?.({ type: 'changed', status: SIGNED_IN }));
+    await settle();
+    expect(screen.getByText('正在打开完整的 Veltrix 工作台…')).toBeTruthy();
+    expect(calls('openFullWorkspace').length).toBe(1);
+  });
+});
+
+describe('PublicLookupForm', () => {
+  const RESULT: PublicCaseLookup = {
+    ok: true,
+    receiptNumber: 'IOE0912345678',
+    statusText: 'Case Was Received',
+    statusTextZh: '已收到案件',
+    statusDetail: 'We received your case.',
+    statusDetailZh: '我们已收到您的案件。',
+    statusCode: 'received',
+    checkedAt: null,
+  };
+
+  function field() {
+    return screen.getByLabelText('Receipt number') as HTMLInputElement;
+  }
+
+  it('sends nothing for a blank field', async () => {
+    await renderView();
+    fireEvent.change(field(), { target: { value: '   ' } });
+    expect((screen.getByRole('button', { name: '查询状态' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.submit(field().form!);
+    await settle();
+    expect(calls('lookupPublicCase')).toEqual([]);
+  });
+
+  it('upper-cases the text, sends it untrimmed and shows the answer with the returned number', async () => {
+    let answer: (result: PublicCaseLookup) => void = () => undefined;
+    bridge.fns.lookupPublicCase.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    await renderView();
+    fireEvent.change(field(), { target: { value: ' ioe-0912345678 ' } });
+    expect(field().value).toBe(' IOE-0912345678 ');
+    fireEvent.click(screen.getByRole('button', { name: '查询状态' }));
+    expect(calls('lookupPublicCase')).toEqual([[' IOE-0912345678 ']]);
+    expect((screen.getByRole('button', { name: '查询中…' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.submit(field().form!);
+    expect(calls('lookupPublicCase').length).toBe(1);
+    await act(async () => answer(RESULT));
+    expect(field().value).toBe('IOE0912345678');
+    const card = screen.getByRole('article');
+    expect(within(card).getByText('已收到案件')).toBeTruthy();
+    expect(within(card).getByText('Case Was Received').className).toBe('main-public-result-english');
+    expect(within(card).getByText('我们已收到您的案件。')).toBeTruthy();
+    expect(within(card).getByText('查询时间：暂无记录')).toBeTruthy();
+    expect(within(card).getByText('仅本次查询 · 未保存 · 未开启持续监控')).toBeTruthy();
+  });
+
+  it.each<[string, Partial<PublicCaseLookup>, string, string | null, string | null]>([
+    ['equal titles show no English line', { statusTextZh: 'Case Was Received' }, 'Case Was Received', null, '我们已收到您的案件。'],
+    ['only an English title becomes the title', { statusTextZh: null }, 'Case Was Received', null, '我们已收到您的案件。'],
+    ['no title at all', { statusTextZh: null, statusText: null }, '暂无状态文字', null, '我们已收到您的案件。'],
+    ['the English detail when there is no Chinese one', { statusDetailZh: null }, '已收到案件', 'Case Was Received', 'We received your case.'],
+    ['no detail line for an empty detail', { statusDetailZh: '' }, '已收到案件', 'Case Was Received', null],
+  ])('result card: %s', async (_case, change, title, english, detail) => {
+    bridge.fns.lookupPublicCase.mockResolvedValue({ ...RESULT, ...change });
+    await renderView();
+    fireEvent.change(field(), { target: { value: 'IOE0912345678' } });
+    fireEvent.click(screen.getByRole('button', { name: '查询状态' }));
+    await settle();
+    const card = screen.getByRole('article');
+    expect(card.querySelector('.main-public-result-title')?.textContent).toBe(title);
+    expect(card.querySelector('.main-public-result-english')?.textContent ?? null).toBe(english);
+    expect(card.querySelector('.main-public-result-detail')?.textContent ?? null).toBe(detail);
+  });
+
+  it('shows a failure under the form and clears it with the next lookup', async () => {
+    failWith('lookupPublicCase', '查询过于频繁，请稍后再试。');
+    await renderView();
+    fireEvent.change(field(), { target: { value: 'IOE0912345678' } });
+    fireEvent.click(screen.getByRole('button', { name: '查询状态' }));
+    await settle();
+    expect(screen.getByRole('alert').textContent).toBe('查询过于频繁，请稍后再试。');
+    bridge.fns.lookupPublicCase.mockImplementation(() => new Promise(() => undefined));
+    fireEvent.click(screen.getByRole('button', { name: '查询状态' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
+describe('SignInDialog', () => {
+  function fill(email: string, password: string) {
+    const dialog = signInDialog();
+    fireEvent.change(within(dialog).getByLabelText('邮箱'), { target: { value: email } });
+    fireEvent.change(within(dialog).getByLabelText('密码'), { target: { value: password } });
+  }
+  const fieldValue = (label: string) => (within(signInDialog()).getByLabelText(label) as HTMLInputElement).value;
+
+  beforeEach(() => openPage('&login=1'));
+
+  it.each([
+    ['a blank e-mail', '   ', 'secret'],
+    ['an empty password', 'ada@example.com', ''],
+  ])('sends nothing for %s', async (_case, email, password) => {
+    await renderView();
+    fill(email, password);
+    expect((within(signInDialog()).getByRole('button', { name: '登录' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.submit(within(signInDialog()).getByLabelText('邮箱').closest('form')!);
+    await settle();
+    expect(calls('signInWithPassword')).toEqual([]);
+  });
+
+  it('sends the trimmed e-mail and the password as typed, then clears the password and hands off', async () => {
+    let answer: (status: typeof SIGNED_IN) => void = () => undefined;
+    bridge.fns.signInWithPassword.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    await renderView();
+    fill('  ada@example.com ', ' pa ss ');
+    fireEvent.click(within(signInDialog()).getByRole('button', { name: '登录' }));
+    expect(calls('signInWithPassword')).toEqual([['ada@example.com', ' pa ss ']]);
+    expect((within(signInDialog()).getByRole('button', { name: '正在登录…' }) as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => answer(SIGNED_IN));
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByText('正在打开完整的 Veltrix 工作台…')).toBeTruthy();
+    expect(calls('openFullWorkspace').length).toBe(1);
+  });
+
+  it('keeps the e-mail and clears the password after a failure', async () => {
+    failWith('signInWithPassword', '邮箱或密码不正确。');
+    await renderView();
+    fill('ada@example.com', 'wrong');
+    fireEvent.click(within(signInDialog()).getByRole('button', { name: '登录' }));
+    await settle();
+    expect(within(signInDialog()).getByRole('alert').textContent).toBe('邮箱或密码不正确。');
+    expect([fieldValue('邮箱'), fieldValue('密码')]).toEqual(['ada@example.com', '']);
+    expect((within(signInDialog()).getByRole('button', { name: '登录' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('starts Google sign-in, shows its failure, and opens the account page without waiting', async () => {
+    failWith('startGoogleSignIn', 'Google 登录只在 Veltrix Windows 桌面版中启用。');
+    failWith('openAccountPage', 'never shown');
+    await renderView();
+    fireEvent.click(within(signInDialog()).getByRole('button', { name: /使用 Google 登录/ }));
+    await settle();
+    expect(within(signInDialog()).getByRole('alert').textContent).toBe('Google 登录只在 Veltrix Windows 桌面版中启用。');
+    fireEvent.click(within(signInDialog()).getByRole('button', { name: '注册账号或找回密码' }));
+    await settle();
+    expect(calls('openAccountPage').length).toBe(1);
+    expect(within(signInDialog()).getByRole('alert').textContent).toBe('Google 登录只在 Veltrix Windows 桌面版中启用。');
+    fireEvent.click(within(signInDialog()).getByRole('button', { name: '关闭登录' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('MainView pet switching and preferences', () => {
+  const petCalls = () => bridge.log.filter((name) => name === 'showPet' || name === 'hidePet');
+
+  it('onboarding "暂不启用" stores "disabled" and hides the pet again', async () => {
+    localStorage.removeItem('veltrix.desktop.petActivation');
+    await renderView();
+    expect(petCalls()).toEqual(['hidePet']);
+    fireEvent.click(screen.getByRole('button', { name: '暂不启用' }));
+    await settle();
+    expect(localStorage.getItem('veltrix.desktop.petActivation')).toBe('disabled');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    // The switch's own call, then the activation reaction's.
+    expect(petCalls()).toEqual(['hidePet', 'hidePet', 'hidePet']);
+  });
+
+  it('the top-bar button shows an enabled pet with one call', async () => {
+    await renderView();
+    expect(petCalls()).toEqual(['showPet']);
+    fireEvent.click(screen.getByRole('button', { name: '显示宠物助手' }));
+    await settle();
+    expect(petCalls()).toEqual(['showPet', 'showPet']);
+  });
+
+  it('the settings dialog announces itself, switches the pet off, stores and sends preferences', async () => {
+    await renderView();
+    fireEvent.click(screen.getByRole('button', { name: '桌面助手设置' }));
+    await settle();
+    expect(calls('emitAssistantSettings')).toEqual([[false], [true]]);
+    const dialog = screen.getByRole('dialog', { name: '桌面助手' });
+    fireEvent.click(within(dialog).getByRole('button', { name: '停用桌面助手' }));
+    await settle();
+    expect(localStorage.getItem('veltrix.desktop.petActivation')).toBe('disabled');
+    expect(petCalls()).toEqual(['showPet', 'hidePet', 'hidePet']);
+    expect(within(dialog).getByText('桌面助手未启用')).toBeTruthy();
+
+    fireEvent.click(within(dialog).getByRole('button', { name: /Direv/ }));
+    fireEvent.change(within(dialog).getByRole('slider', { name: '宠物大小' }), { target: { value: '124' } });
+    expect(calls('emitPetPreferences')).toEqual([[{ petId: 'direv', scale: 1 }], [{ petId: 'direv', scale: 1.24 }]]);
+    expect([localStorage.getItem('veltrix.desktop.petId'), localStorage.getItem('veltrix.desktop.petScale')]).toEqual(['direv', '1.24']);
+
+    fireEvent.click(within(dialog).getByRole('button', { name: '关闭桌面助手设置' }));
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(calls('emitAssistantSettings').at(-1)).toEqual([false]);
+  });
+});

@@ -1,0 +1,211 @@
+import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
+import {
+  emitAssistantSettings,
+  emitPetPreferences,
+  getAuthStatus,
+  hidePet,
+  isDesktopShell,
+  onAuthEvent,
+  openAccountPage,
+  openFullWorkspace,
+  showPet,
+  signInWithPassword,
+  startGoogleSignIn,
+} from '../bridge/DesktopBridge';
+import type { AuthStatus } from '../bridge/records';
+import {
+  clampPetScale,
+  readPetActivation,
+  readPetPreferences,
+  writePetActivation,
+  writePetPreferences,
+  type PetActivation,
+} from '../pet/preferences';
+import { errorText } from '../settings/errorText';
+import { isSessionGoneError, SESSION_GONE_NOTICE, SIGNED_OUT_STATUS } from './authState';
+
+function loginRequested(): boolean {
+  return new URLSearchParams(window.location.search).get('login') === '1';
+}
+
+/** The main view's state, its five mount reactions and its actions. */
+export function useMainView() {
+  const [status, setStatus] = useState<AuthStatus>(SIGNED_OUT_STATUS);
+  const [loading, setLoading] = useState(true);
+  const [signingIn, setSigningIn] = useState(false);
+  const [loginError, setLoginError] = useState<string | null>(null);
+  const [handoffError, setHandoffError] = useState<string | null>(null);
+  const [email, setEmail] = useState('');
+  const [password, setPassword] = useState('');
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [activation, setActivation] = useState<PetActivation>(readPetActivation);
+  const [onboardingOpen, setOnboardingOpen] = useState(() => activation === 'undecided');
+  const [loginOpen, setLoginOpen] = useState(loginRequested);
+  const [initialPreferences] = useState(readPetPreferences);
+  const [petId, setPetId] = useState(initialPreferences.petId);
+  const [scale, setScale] = useState(initialPreferences.scale);
+  const signInRunning = useRef(false);
+
+  const showFailure = useCallback((failure: unknown) => setLoginError(errorText(failure)), []);
+
+  // 1. The pet follows the stored activation once the status is known.
+  useEffect(() => {
+    if (loading || !isDesktopShell()) return;
+    (activation === 'enabled' ? showPet() : hidePet()).catch(showFailure);
+  }, [loading, activation, showFailure]);
+
+  // 2. Tell every window whether the settings dialog is open.
+  useEffect(() => {
+    emitAssistantSettings(settingsOpen).catch(showFailure);
+  }, [settingsOpen, showFailure]);
+
+  // 3. The first status query.
+  useEffect(() => {
+    let gone = false;
+    getAuthStatus()
+      .then(
+        (answer) => {
+          if (!gone) setStatus(answer);
+        },
+        (failure) => {
+          if (!gone) showFailure(failure);
+        },
+      )
+      .finally(() => {
+        if (!gone) setLoading(false);
+      });
+    return () => {
+      gone = true;
+    };
+  }, [showFailure]);
+
+  // 4. Sign-in results and errors announced by the native side.
+  useEffect(() => {
+    let gone = false;
+    let stop: (() => void) | null = null;
+    onAuthEvent((event) => {
+      if (gone) return;
+      if (event.type === 'error') {
+        setLoginError(event.message);
+        setSigningIn(false);
+        return;
+      }
+      setStatus(event.status);
+      setLoginError(null);
+      if (event.status.authenticated) setLoginOpen(false);
+    }).then(
+      (unsubscribe) => {
+        if (gone) unsubscribe();
+        else stop = unsubscribe;
+      },
+      () => undefined,
+    );
+    return () => {
+      gone = true;
+      stop?.();
+    };
+  }, []);
+
+  // 5. A signed-in user goes on to the web workspace.
+  const handOff = useCallback(() => {
+    setHandoffError(null);
+    openFullWorkspace().catch((failure) => {
+      const text = errorText(failure);
+      if (isSessionGoneError(text)) {
+        setStatus(SIGNED_OUT_STATUS);
+        setLoginOpen(true);
+        setLoginError(SESSION_GONE_NOTICE);
+      } else {
+        setHandoffError(text);
+      }
+    });
+  }, []);
+
+  useEffect(() => {
+    if (status.authenticated && isDesktopShell()) handOff();
+  }, [status.authenticated, handOff]);
+
+  const switchPet = async (on: boolean) => {
+    const value = on ? 'enabled' : 'disabled';
+    writePetActivation(value);
+    setActivation(value);
+    setOnboardingOpen(false);
+    try {
+      await (on ? showPet() : hidePet());
+    } catch (failure) {
+      showFailure(failure);
+    }
+  };
+
+  const changePreferences = (id: string, nextScale: number) => {
+    const preferences = { petId: id, scale: clampPetScale(nextScale) };
+    setPetId(preferences.petId);
+    setScale(preferences.scale);
+    writePetPreferences(preferences);
+    emitPetPreferences(preferences).catch(showFailure);
+  };
+
+  const submitSignIn = async (event: FormEvent) => {
+    event.preventDefault();
+    if (email.trim() === '' || password === '' || signingIn || signInRunning.current) return;
+    signInRunning.current = true;
+    setSigningIn(true);
+    setLoginError(null);
+    try {
+      const answer = await signInWithPassword(email.trim(), password);
+      setPassword('');
+      setStatus(answer);
+      if (answer.authenticated) setLoginOpen(false);
+    } catch (failure) {
+      setPassword('');
+      showFailure(failure);
+    } finally {
+      signInRunning.current = false;
+      setSigningIn(false);
+    }
+  };
+
+  const startGoogle = async () => {
+    setSigningIn(true);
+    setLoginError(null);
+    try {
+      await startGoogleSignIn();
+    } catch (failure) {
+      showFailure(failure);
+    } finally {
+      setSigningIn(false);
+    }
+  };
+
+  const openAccount = () => {
+    openAccountPage().catch(() => undefined);
+  };
+
+  return {
+    status,
+    loading,
+    signingIn,
+    loginError,
+    handoffError,
+    email,
+    password,
+    settingsOpen,
+    activation,
+    onboardingOpen,
+    loginOpen,
+    petId,
+    scale,
+    setEmail,
+    setPassword,
+    setSettingsOpen,
+    setLoginOpen,
+    handOff,
+    switchPet,
+    changePreferences,
+    submitSignIn,
+    startGoogle,
+    openAccount,
+  };
+}
+
+export type MainViewModel = ReturnType<typeof useMainView>;
