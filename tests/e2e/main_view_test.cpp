@@ -187,9 +187,11 @@ TEST(MainViewTest, APasswordSignInHandsTheSessionToTheWorkspace) {
   ASSERT_TRUE(type_into(d, ".main-login-form input[type=email]", " ada@example.org "));
   ASSERT_TRUE(type_into(d, ".main-login-form input[type=password]", "pw"));
   ASSERT_TRUE(click(d, ".main-login-form button[type=submit]"));
-  ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-workspace-handoff');")) << text_of(d, ".main-error");
-  EXPECT_EQ(text_of(d, ".main-workspace-handoff .main-handoff-line"), "正在打开完整的 Veltrix 工作台…");
-  EXPECT_EQ(*d.execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
+  // Read in the same look as the card appears: the hand-off's navigation
+  // starts at once, and scripts wait while it is under way.
+  ASSERT_TRUE(wait_until(d, "return document.querySelector('.main-workspace-handoff .main-handoff-line')?.textContent"
+                            " === '正在打开完整的 Veltrix 工作台…' && !document.querySelector('[role=dialog]');"))
+      << text_of(d, ".main-error");
 
   auto workspace = d.window_with_url(server.origin() + "/desktop-session");
   ASSERT_TRUE(workspace) << workspace.error() << current_url(d);

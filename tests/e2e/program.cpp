@@ -49,6 +49,12 @@ Program::Program(ProgramOptions options) {
   env.erase("ASAN_OPTIONS");
   for (const auto& [k, v] : options.env) env[k] = v;
   for (const auto& k : options.unset) env.erase(k);
+  bool names_bus = false;
+  for (const auto& [k, v] : options.env) names_bus = names_bus || k == "DBUS_SESSION_BUS_ADDRESS";
+  if (own_root_ && !names_bus && env.contains("DBUS_SESSION_BUS_ADDRESS")) {
+    keyring_ = std::make_unique<PrivateKeyring>();
+    env["DBUS_SESSION_BUS_ADDRESS"] = keyring_->bus_address();
+  }
 
   std::vector<std::string> env_strings;
   for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);

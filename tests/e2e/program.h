@@ -2,14 +2,19 @@
 
 // The built program, started for one test with its own HOME and XDG
 // folders (in a temporary folder removed afterwards) and killed at the end.
+// Unless the test names a session bus, it also gets a bus with a keyring of
+// its own, so a session stored by one test never reaches the next.
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "private_keyring.h"
 
 namespace e2e {
 
@@ -41,6 +46,7 @@ class Program {
  private:
   std::string root_;
   bool own_root_ = true;
+  std::unique_ptr<PrivateKeyring> keyring_;
   std::string stderr_path_;
   pid_t pid_ = -1;
   std::optional<int> status_;
