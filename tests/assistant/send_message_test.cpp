@@ -245,7 +245,7 @@ TEST_F(SendMessage, StoreFailures) {
 }
 
 TEST_F(SendMessage, RefusedQuestionsSendNothing) {
-  for (const std::string q : {std::string(" \n\r\n "), std::string(2001, 'x')}) {
+  for (const std::string& q : {std::string(" \n\r\n "), std::string(2001, 'x')}) {
     EXPECT_FALSE(send_assistant_chat_message(q, endpoints()));
   }
   EXPECT_EQ(server.request_count(), 0u);

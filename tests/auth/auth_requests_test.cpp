@@ -151,7 +151,7 @@ TEST(ReadAuthResponse, Table) {
        unreadable},
   };
   for (const Case& k : cases) {
-    auto r = read_auth_response({k.status, k.body});
+    auto r = read_auth_response({k.status, k.body, {}});
     if (k.text.empty() && k.status < 300) {
       ASSERT_TRUE(r) << k.status << " " << k.body.substr(0, 200) << " " << r.error();
       EXPECT_EQ(r->access_token, "a");
