@@ -15,7 +15,7 @@
 #include "page_actions.h"
 #include "platform/http/client.h"
 #include "platform/url/url.h"
-#include "private_keyring.h"
+#include "private_bus.h"
 #include "program.h"
 #include "recording_browser.h"
 #include "support/demo_service.h"
@@ -79,16 +79,17 @@ void shoot(WebDriver& driver, const std::string& name) {
 // keyring of the test's own.
 struct DemoProgram {
   testsupport::DemoService& service;
-  PrivateKeyring keyring;
+  PrivateBus bus;
   std::unique_ptr<Program> program;
   std::unique_ptr<WebDriver> driver;
 
   explicit DemoProgram(testsupport::DemoService& s) : service(s) {
+    bus.start_keyring();
     const int port = free_port();
     program = std::make_unique<Program>(ProgramOptions{
         .args = {"--automation"},
         .env = {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)},
-                {"DBUS_SESSION_BUS_ADDRESS", keyring.bus_address()},
+                {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
                 {"VELTRIX_TEST_SERVICE_ORIGIN", service.service_origin()},
                 {"VELTRIX_TEST_BACKEND_ORIGIN", service.backend_origin()},
                 {"VELTRIX_TEST_BACKEND_KEY", service.key()},
@@ -107,7 +108,7 @@ struct DemoProgram {
   // a link: it shares the first copy's folders and bus, and hands over.
   std::optional<int> launch_again(std::vector<std::string> args) {
     Program again({.args = std::move(args),
-                   .env = {{"DBUS_SESSION_BUS_ADDRESS", keyring.bus_address()}},
+                   .env = {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}},
                    .root = program->root(),
                    .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
     auto code = again.wait_exit(20s);
