@@ -65,7 +65,9 @@ void shoot(WebDriver& driver, const std::string& name) {
   auto visible = driver.execute("return document.visibilityState;");
   const bool shown = visible && *visible == "visible";
   // What the page drew last: wait for its next frames first.
-  if (shown) (void)driver.execute("return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));");
+  if (shown) {
+    (void)driver.execute("return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));");
+  }
   auto png = shown ? driver.request("GET", "/screenshot") : Outcome<Json>(Json());
   if (png && png->is_string()) {
     std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary) << base64_decode(png->get<std::string>());
