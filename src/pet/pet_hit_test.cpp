@@ -1,5 +1,7 @@
 #include "pet/pet_hit_test.h"
 
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "pet/pet_state.h"
@@ -54,9 +56,20 @@ void pet_hit_test(const shell::AppHandle& app, const shell::PointerSource& point
     if (PET_HIT_REGIONS.poisoned) return;
     ignore = ignores_cursor_at(PET_HIT_REGIONS.rects, cx, cy);
   }
-  bool was = PET_CLICK_THROUGH.exchange(ignore);
-  if (was == ignore) return;
-  if (!shell::Window(app, std::string(PET_LABEL)).set_ignore_cursor_events(ignore)) PET_CLICK_THROUGH.exchange(was);
+  if (PET_CLICK_THROUGH.load() == ignore) return;
+  // The swap and the window command run together on the main thread, where a
+  // report of new regions also runs: the flag then always tells what the
+  // window was last told, and a report cannot slip between the two.
+  auto done = std::make_shared<std::promise<void>>();
+  auto applied = done->get_future();
+  auto posted = app.run_on_main_thread([app, ignore, done] {
+    bool was = PET_CLICK_THROUGH.exchange(ignore);
+    if (was != ignore && !shell::Window(app, std::string(PET_LABEL)).set_ignore_cursor_events(ignore)) {
+      PET_CLICK_THROUGH.exchange(was);
+    }
+    done->set_value();
+  });
+  if (posted) applied.wait();
 }
 
 }  // namespace veltrix

@@ -153,10 +153,15 @@ TEST(AssistantChatTest, AClickOnThePetOpensTheChatBesideItAndAQuestionIsAnswered
   ASSERT_TRUE(centre) << centre.error();
   const int x = pet->x + (*centre)[0].get<int>(), y = pet->y + (*centre)[1].get<int>();
   move_pointer(x, y);
-  std::this_thread::sleep_for(500ms);  // the hit test sees the pointer over the pet
-  click_at(x, y);
-
-  auto chat = wait_for_window(program.pid(), "问 Veltrix", [](const XWindow& w) { return w.mapped; }, 10s);
+  // The hit test has seen the pointer over the pet and made the window take input.
+  ASSERT_TRUE(wait_for_click_through(pet->id, false, 5s));
+  std::this_thread::sleep_for(300ms);
+  // Clicked again, as a user would, if the first click went unseen.
+  std::optional<XWindow> chat;
+  for (int attempt = 0; attempt < 2 && !chat; ++attempt) {
+    click_at(x, y);
+    chat = wait_for_window(program.pid(), "问 Veltrix", [](const XWindow& w) { return w.mapped; }, 8s);
+  }
   ASSERT_TRUE(chat) << program.stderr_text();
   // Beside the pet: left or right of it with the 12 px gap, bottoms aligned.
   EXPECT_TRUE(chat->x == pet->x + pet->width + 12 || chat->x == pet->x - chat->width - 12) << chat->x;

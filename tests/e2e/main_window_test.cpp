@@ -153,6 +153,14 @@ Outcome<Json> click_link(WebDriver& d, const std::string& href, const std::strin
   return d.request("POST", "/element/" + id + "/click", Json::object());
 }
 
+// click_link for ASSERT_TRUE, with the driver's error in the message.
+testing::AssertionResult clicks_link(WebDriver& d, const std::string& href, const std::string& target = "",
+                                     bool open = false) {
+  auto clicked = click_link(d, href, target, open);
+  if (clicked) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << href << ": " << clicked.error();
+}
+
 // The main window on a page of the test server, driven by WebDriver.
 void open_page(Running& r, const std::string& origin, const std::string& path) {
   auto& d = *r.driver;
@@ -263,10 +271,10 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
   auto views = d.handles().size();
   // A plain link, a subdomain of the service's host, and new-window
   // requests (target "_blank", window.open), which open nothing of ours.
-  ASSERT_TRUE(click_link(d, "https://elsewhere.invalid/plain?q=1"));
-  ASSERT_TRUE(click_link(d, "https://app.service.invalid/sub"));
-  ASSERT_TRUE(click_link(d, "https://elsewhere.invalid/blank", "_blank"));
-  ASSERT_TRUE(click_link(d, "https://elsewhere.invalid/opened", "", true));
+  ASSERT_TRUE(clicks_link(d, "https://elsewhere.invalid/plain?q=1"));
+  ASSERT_TRUE(clicks_link(d, "https://app.service.invalid/sub"));
+  ASSERT_TRUE(clicks_link(d, "https://elsewhere.invalid/blank", "_blank"));
+  ASSERT_TRUE(clicks_link(d, "https://elsewhere.invalid/opened", "", true));
   // Ctrl held on a plain link: the page script hands it to the window's rule.
   ASSERT_TRUE(d.execute(R"JS(
     const a = document.createElement('a');
@@ -284,9 +292,9 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
   EXPECT_EQ(d.handles().size(), views);  // no new window
 
   // A "_blank" link to an allowed host loads in place, as does window.open.
-  ASSERT_TRUE(click_link(d, local_host + "/next", "_blank"));
+  ASSERT_TRUE(clicks_link(d, local_host + "/next", "_blank"));
   EXPECT_TRUE(wait_for_title(d, "next")) << current_url(d);
-  ASSERT_TRUE(click_link(d, local_host + "/links", "", true));
+  ASSERT_TRUE(clicks_link(d, local_host + "/links", "", true));
   EXPECT_TRUE(wait_for_title(d, "links")) << current_url(d);
   EXPECT_EQ(opened(*r, 6, 1s).size(), 5u);
   EXPECT_EQ(d.handles().size(), views);
@@ -300,19 +308,19 @@ TEST(MainWindowTest, ProgramLinksOpenTheSettingsAndGoBack) {
   auto& d = *r->driver;
   ASSERT_TRUE(d.window_with_label("veltrix"));
   ASSERT_TRUE(wait_for_url(d, MAIN_VIEW));
-  ASSERT_TRUE(click_link(d, "veltrix-desktop://assistant/settings"));
+  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://assistant/settings"));
   EXPECT_TRUE(wait_for_url(d, "app://localhost/index.html?view=settings&v=0.6.20&return=local")) << current_url(d);
 
-  ASSERT_TRUE(click_link(d, "veltrix-desktop://assistant/back?target=web"));
+  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://assistant/back?target=web"));
   ASSERT_TRUE(wait_for_title(d, "dashboard")) << current_url(d);
   EXPECT_EQ(current_url(d), s.origin() + "/dashboard");
   // From a page of the service, the settings return to it.
-  ASSERT_TRUE(click_link(d, "veltrix-desktop://assistant/settings"));
+  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://assistant/settings"));
   EXPECT_TRUE(wait_for_url(d, "app://localhost/index.html?view=settings&v=0.6.20&return=web")) << current_url(d);
-  ASSERT_TRUE(click_link(d, "veltrix-desktop://assistant/back?target=local"));
+  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://assistant/back?target=local"));
   EXPECT_TRUE(wait_for_url(d, MAIN_VIEW)) << current_url(d);
   // Links that act only from outside are neither followed nor loaded.
-  ASSERT_TRUE(click_link(d, "veltrix-desktop://auth/refresh"));
+  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://auth/refresh"));
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(current_url(d), MAIN_VIEW);
 }
