@@ -39,6 +39,12 @@ Outcome<void> check_operation(const std::vector<Capability>& capabilities, std::
 Outcome<void> check_url_scope(const std::vector<Capability>& capabilities, std::string_view operation,
                               const Caller& caller, std::string_view url);
 
+// Whether the file URL of an absolute path is in the URL scope of the
+// capabilities that grant the operation to the caller; a relative path has
+// none. Nothing on disk is looked at, so the answer says nothing of the file.
+Outcome<void> check_path_scope(const std::vector<Capability>& capabilities, std::string_view operation,
+                               const Caller& caller, std::string_view path);
+
 // Glob match: "*" stands for any run of characters, everything else for itself.
 bool glob_match(std::string_view pattern, std::string_view text);
 
