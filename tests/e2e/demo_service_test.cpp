@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "private_keyring.h"
+#include "private_bus.h"
 #include "program.h"
 #include "support/demo_service.h"
 #include "webdriver.h"
@@ -65,12 +65,13 @@ void shoot(WebDriver& driver, const std::string& name) {
 TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
   // The moving case changes every second here, so two syncs tell it apart.
   testsupport::DemoService service(VELTRIX_DEMO_SERVICE_PATH, {"--move-every", "1"});
-  PrivateKeyring keyring;
+  PrivateBus bus;
+  bus.start_keyring();
   const int port = free_port();
   ProgramOptions options;
   options.args = {"--automation"};
   options.env = {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)},
-                 {"DBUS_SESSION_BUS_ADDRESS", keyring.bus_address()},
+                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
                  {"VELTRIX_TEST_SERVICE_ORIGIN", service.service_origin()},
                  {"VELTRIX_TEST_BACKEND_ORIGIN", service.backend_origin()},
                  {"VELTRIX_TEST_BACKEND_KEY", service.key()},

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "private_bus.h"
+#include "status_watcher.h"
 #include "program.h"
 #include "support/https_server.h"
 #include "support/test_pki.h"
@@ -282,9 +283,7 @@ TEST(GoogleSignInTest, TheBrowserOpensTheSignInPageAndTheLinkBackSignsIn) {
             reply(200, R"({"id":"u-7","email":"google@example.com","user_metadata":{"full_name":"G User"}})"));
   server.on("GET", "/desktop-session", reply(200, "<p>workspace</p>", "text/html"));
   PrivateBus bus;
-  char keyring_home[] = "/tmp/veltrix-keyring.XXXXXX";
-  ASSERT_TRUE(mkdtemp(keyring_home));
-  bus.start_keyring(keyring_home);
+  bus.start_keyring();
 
   auto a = start({{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
                   {"VELTRIX_TEST_SERVICE_ORIGIN", server.origin()},
@@ -340,8 +339,6 @@ TEST(GoogleSignInTest, TheBrowserOpensTheSignInPageAndTheLinkBackSignsIn) {
   EXPECT_TRUE(session_page->target.starts_with("/desktop-session?access_token=tok-1&refresh_token=ref-1&expires_at="))
       << session_page->target;
   EXPECT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 10s));
-  std::error_code ec;
-  std::filesystem::remove_all(keyring_home, ec);
 }
 
 }  // namespace

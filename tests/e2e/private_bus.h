@@ -1,18 +1,12 @@
 #pragma once
 
 // A D-Bus session bus of one test's own (dbus-daemon), optionally with an
-// unlocked keyring on it, and a StatusNotifierWatcher that a test runs on it.
+// unlocked keyring on it, so that what one test stores never reaches another.
 
 #include <gio/gio.h>
 #include <sys/types.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace e2e {
 
@@ -23,9 +17,11 @@ class PrivateBus {
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
 
+  // DBUS_SESSION_BUS_ADDRESS for the program.
   const std::string& address() const { return address_; }
-  // gnome-keyring-daemon with its secrets unlocked, its files under `home`.
-  void start_keyring(const std::string& home);
+  // gnome-keyring-daemon with its secrets unlocked, its files in a folder of
+  // the bus's own; it leaves with the bus. Throws when it does not come up.
+  void start_keyring();
   // A client connection of the test (owned by the bus object).
   GDBusConnection* connection();
 
@@ -34,38 +30,9 @@ class PrivateBus {
 
  private:
   std::string address_;
+  std::string folder_;
   pid_t pid_ = -1;
   GDBusConnection* connection_ = nullptr;
-};
-
-// org.kde.StatusNotifierWatcher at /StatusNotifierWatcher on the bus; it
-// records the items that register, with their senders.
-class StatusWatcher {
- public:
-  struct Registration {
-    std::string service;
-    std::string sender;
-  };
-
-  explicit StatusWatcher(const std::string& address);
-  ~StatusWatcher();  // leaves the bus
-
-  // The registrations so far, after waiting until there are at least n.
-  std::vector<Registration> wait_for(std::size_t n, std::chrono::milliseconds timeout);
-
- private:
-  void run();
-  std::string address_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool ready_ = false;
-  std::vector<Registration> registrations_;
-  static void on_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
 };
 
 }  // namespace e2e

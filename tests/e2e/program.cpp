@@ -52,8 +52,9 @@ Program::Program(ProgramOptions options) {
   bool names_bus = false;
   for (const auto& [k, v] : options.env) names_bus = names_bus || k == "DBUS_SESSION_BUS_ADDRESS";
   if (own_root_ && !names_bus && env.contains("DBUS_SESSION_BUS_ADDRESS")) {
-    keyring_ = std::make_unique<PrivateKeyring>();
-    env["DBUS_SESSION_BUS_ADDRESS"] = keyring_->bus_address();
+    bus_ = std::make_unique<PrivateBus>();
+    bus_->start_keyring();
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
   }
 
   std::vector<std::string> env_strings;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "private_keyring.h"
+#include "private_bus.h"
 
 namespace e2e {
 
@@ -46,7 +46,7 @@ class Program {
  private:
   std::string root_;
   bool own_root_ = true;
-  std::unique_ptr<PrivateKeyring> keyring_;
+  std::unique_ptr<PrivateBus> bus_;
   std::string stderr_path_;
   pid_t pid_ = -1;
   std::optional<int> status_;
