@@ -11,7 +11,8 @@ namespace shell {
 // One grant of framework operations ("shell:window|hide") to pages of some
 // windows. Origins: the local page origin only unless `remote_urls` lists
 // URL patterns. `url_allow` and `url_deny` scope the operations that open
-// URLs ("shell:opener|open_url"); a deny pattern wins over an allow.
+// URLs ("shell:opener|open_url") and show files ("shell:opener|reveal", by
+// the file's URL); a deny pattern wins over an allow.
 struct Capability {
   std::string identifier;
   std::string description;
