@@ -376,9 +376,11 @@ void Core::on_message(const std::string& label, JSCValue* message, WebKitScriptM
   auto reply = std::make_shared<Reply>([self, held](Outcome<Value> outcome) {
     auto answer = [held, outcome = std::move(outcome)] {
       if (outcome) {
+        // The answer crosses to the page as JSON text, which the shell
+        // object parses: a JavaScript object sent as the reply value reaches
+        // the page with its keys in no fixed order.
         std::string json = platform::json::dump(*outcome);
-        JSCValue* value = jsc_value_new_from_json(held->js, json.c_str());
-        if (!value) value = jsc_value_new_null(held->js);
+        JSCValue* value = jsc_value_new_string(held->js, json.c_str());
         webkit_script_message_reply_return_value(held->reply, value);
         g_object_unref(value);
       } else {

@@ -23,7 +23,8 @@ std::string shell_object_script(std::string_view label, std::string_view channel
       } catch (error) {
         return Promise.reject(error instanceof Error ? error : new Error(String(error)));
       }
-      return channel.postMessage(message);
+      // Answers come as JSON text, so that records keep their key order.
+      return channel.postMessage(message).then(function (text) { return JSON.parse(text); });
     }
   });
   Object.defineProperty(shell, '__dispatch', {

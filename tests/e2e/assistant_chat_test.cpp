@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "page_actions.h"
 #include "program.h"
 #include "support/https_server.h"
 #include "webdriver.h"
@@ -22,18 +23,6 @@ testsupport::Reply json_reply(int status, std::string body) {
   r.status = status;
   r.body = std::move(body);
   return r;
-}
-
-// Polls a script in the current window until it returns something truthy.
-Outcome<Json> wait_for(WebDriver& driver, const std::string& script, std::chrono::milliseconds timeout = 20s) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  Outcome<Json> last = fail("never ran");
-  while (std::chrono::steady_clock::now() < until) {
-    last = driver.execute(script);
-    if (last && !last->is_null() && *last != false && *last != "") return last;
-    std::this_thread::sleep_for(100ms);
-  }
-  return fail("timed out; last: " + (last ? last->dump() : last.error()));
 }
 
 // A local service and backend: sign-in, one conversation, a streamed answer.

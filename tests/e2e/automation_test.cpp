@@ -13,6 +13,7 @@
 #include "support/https_server.h"
 #include "support/test_pki.h"
 #include "webdriver.h"
+#include "x11_windows.h"
 
 namespace e2e {
 namespace {
@@ -26,15 +27,15 @@ struct Automated {
   std::unique_ptr<WebDriver> driver;
 };
 
-Automated start(std::vector<std::pair<std::string, std::string>> env = {}, bool automation = true) {
+Automated start(std::vector<std::pair<std::string, std::string>> env = {}) {
   Automated a;
   int port = free_port();
   env.emplace_back("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port));
   ProgramOptions options;
-  if (automation) options.args.push_back("--automation");
+  options.args.push_back("--automation");
   options.env = std::move(env);
   a.program = std::make_unique<Program>(options);
-  auto driver = WebDriver::attach(port, "veltrix-desktop", automation ? 30s : 6s);
+  auto driver = WebDriver::attach(port, "veltrix-desktop");
   if (driver) a.driver = std::move(*driver);
   return a;
 }
@@ -75,9 +76,21 @@ TEST(AutomationTest, WebDriverListsTheProgramsWindows) {
 }
 
 TEST(AutomationTest, WithoutTheFlagAutomationIsOff) {
-  auto a = start({}, false);
-  EXPECT_FALSE(a.driver);
-  EXPECT_TRUE(a.program->alive());
+  const int port = free_port();
+  ProgramOptions options;
+  options.env = {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)}};
+  Program program(options);
+  // Fully started: the main window is shown at the end of set-up.
+  ASSERT_TRUE(wait_for_window(program.pid(), "Veltrix", [](const XWindow& w) { return w.mapped; }))
+      << program.stderr_text();
+  // The inspector server answers, but a web context without automation
+  // names no browser for a session, so the driver refuses it at once (with
+  // the flag, this same request opens one).
+  auto refusal = WebDriver::refused_session(port, "veltrix-desktop");
+  ASSERT_TRUE(refusal) << refusal.error();
+  EXPECT_EQ((*refusal)["error"], "session not created") << *refusal;
+  EXPECT_EQ((*refusal)["message"], "Failed to match capabilities") << *refusal;
+  EXPECT_TRUE(program.alive());
 }
 
 TEST(AutomationTest, CommandsAnswerByTheAnswerRules) {

@@ -2,8 +2,8 @@
 // servers, driven through WebKitWebDriver.
 #include <gtest/gtest.h>
 
-#include <thread>
 
+#include "page_actions.h"
 #include "program.h"
 #include "support/https_server.h"
 #include "webdriver.h"
@@ -38,49 +38,6 @@ MainWindow start(const testsupport::HttpsServer& server) {
   auto driver = WebDriver::attach(port, "veltrix-desktop");
   if (driver) m.driver = std::move(*driver);
   return m;
-}
-
-std::string current_url(WebDriver& d) {
-  auto url = d.request("GET", "/url");
-  return url && url->is_string() ? url->get<std::string>() : "";
-}
-
-// Polls a script in the current window until it returns true.
-bool wait_until(WebDriver& d, const std::string& script, std::chrono::milliseconds timeout = 15s) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    auto r = d.execute(script);
-    if (r && *r == true) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
-
-Outcome<std::string> element(WebDriver& d, const std::string& css) {
-  auto r = d.request("POST", "/element", Json{{"using", "css selector"}, {"value", css}});
-  if (!r) return std::unexpected(r.error());
-  return r->begin()->get<std::string>();
-}
-
-Outcome<void> type_into(WebDriver& d, const std::string& css, const std::string& text) {
-  auto id = element(d, css);
-  if (!id) return std::unexpected(id.error());
-  auto r = d.request("POST", "/element/" + *id + "/value", Json{{"text", text}});
-  if (!r) return std::unexpected(r.error());
-  return {};
-}
-
-Outcome<void> click(WebDriver& d, const std::string& css) {
-  auto id = element(d, css);
-  if (!id) return std::unexpected(id.error());
-  auto r = d.request("POST", "/element/" + *id + "/click", Json::object());
-  if (!r) return std::unexpected(r.error());
-  return {};
-}
-
-std::string text_of(WebDriver& d, const std::string& css) {
-  auto r = d.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", Json::array({css}));
-  return r && r->is_string() ? r->get<std::string>() : "";
 }
 
 // The main window's view, with the pet's activation decided so that no onboarding covers it.

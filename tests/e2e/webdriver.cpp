@@ -50,8 +50,7 @@ std::optional<std::pair<long, std::string>> http(const std::string& method, cons
 
 }  // namespace
 
-Outcome<std::unique_ptr<WebDriver>> WebDriver::attach(int inspector_port, const std::string& browser_name,
-                                                      std::chrono::seconds timeout) {
+Outcome<std::unique_ptr<WebDriver>> WebDriver::start_driver(int inspector_port) {
   std::unique_ptr<WebDriver> driver(new WebDriver());
   driver->port_ = free_port();
   std::string port_arg = "--port=" + std::to_string(driver->port_);
@@ -64,23 +63,57 @@ Outcome<std::unique_ptr<WebDriver>> WebDriver::attach(int inspector_port, const 
   int rc = posix_spawnp(&driver->driver_, "WebKitWebDriver", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return fail("cannot start WebKitWebDriver");
+  return driver;
+}
 
-  Json capabilities = {{"capabilities", {{"alwaysMatch", {{"browserName", browser_name}}}}}};
+namespace {
+
+std::string session_request(const std::string& browser_name) {
+  return Json{{"capabilities", {{"alwaysMatch", {{"browserName", browser_name}}}}}}.dump();
+}
+
+}  // namespace
+
+Outcome<std::unique_ptr<WebDriver>> WebDriver::attach(int inspector_port, const std::string& browser_name,
+                                                      std::chrono::seconds timeout) {
+  auto started = start_driver(inspector_port);
+  if (!started) return fail(started.error());
+  auto& driver = *started;
+  const std::string capabilities = session_request(browser_name);
   auto until = std::chrono::steady_clock::now() + timeout;
   std::string last = "no answer from the driver";
   while (std::chrono::steady_clock::now() < until) {
-    auto r = http("POST", "http://127.0.0.1:" + std::to_string(driver->port_) + "/session", capabilities.dump(), 10);
+    auto r = http("POST", "http://127.0.0.1:" + std::to_string(driver->port_) + "/session", capabilities, 10);
     if (r) {
       auto json = Json::parse(r->second, nullptr, false);
       if (r->first == 200 && json.contains("value") && json["value"].contains("sessionId")) {
         driver->session_ = json["value"]["sessionId"].get<std::string>();
-        return driver;
+        return std::move(driver);
       }
       last = r->second;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   return fail("no session: " + last);
+}
+
+Outcome<Json> WebDriver::refused_session(int inspector_port, const std::string& browser_name) {
+  auto driver = start_driver(inspector_port);
+  if (!driver) return fail(driver.error());
+  const std::string url = "http://127.0.0.1:" + std::to_string((*driver)->port_) + "/session";
+  // Asked again only until the driver listens; its first answer is the one returned.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    auto r = http("POST", url, session_request(browser_name), 10);
+    if (!r) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
+    auto json = Json::parse(r->second, nullptr, false);
+    if (r->first == 200 || json.is_discarded() || !json.contains("value")) return fail("not refused: " + r->second);
+    return json["value"];
+  }
+  return fail("no answer from the driver");
 }
 
 WebDriver::~WebDriver() {

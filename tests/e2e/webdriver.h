@@ -25,6 +25,10 @@ class WebDriver {
   // the browser name; retries until `timeout`.
   static Outcome<std::unique_ptr<WebDriver>> attach(int inspector_port, const std::string& browser_name,
                                                     std::chrono::seconds timeout = std::chrono::seconds(30));
+  // The driver's first answer to a session request for the browser name
+  // (the "value" of a refusal); a failure when it opened a session or gave
+  // no answer.
+  static Outcome<Json> refused_session(int inspector_port, const std::string& browser_name);
   ~WebDriver();
 
   std::vector<std::string> handles();
@@ -45,6 +49,7 @@ class WebDriver {
 
  private:
   WebDriver() = default;
+  static Outcome<std::unique_ptr<WebDriver>> start_driver(int inspector_port);
   pid_t driver_ = -1;
   int port_ = 0;
   std::string session_;

@@ -1,0 +1,61 @@
+#include "page_actions.h"
+
+#include <thread>
+
+namespace e2e {
+
+Outcome<Json> wait_for(WebDriver& driver, const std::string& script, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  Outcome<Json> last = fail("never ran");
+  while (std::chrono::steady_clock::now() < until) {
+    last = driver.execute(script);
+    if (last && !last->is_null() && *last != false && *last != "") return last;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return fail("timed out; last: " + (last ? last->dump() : last.error()));
+}
+
+bool wait_until(WebDriver& driver, const std::string& script, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    auto r = driver.execute(script);
+    if (r && *r == true) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+Outcome<std::string> element(WebDriver& driver, const std::string& css) {
+  auto r = driver.request("POST", "/element", Json{{"using", "css selector"}, {"value", css}});
+  if (!r) return std::unexpected(r.error());
+  return r->begin()->get<std::string>();
+}
+
+Outcome<void> type_into(WebDriver& driver, const std::string& css, const std::string& text) {
+  auto id = element(driver, css);
+  if (!id) return std::unexpected(id.error());
+  auto r = driver.request("POST", "/element/" + *id + "/value", Json{{"text", text}});
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+Outcome<void> click(WebDriver& driver, const std::string& css) {
+  auto id = element(driver, css);
+  if (!id) return std::unexpected(id.error());
+  auto r = driver.request("POST", "/element/" + *id + "/click", Json::object());
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+std::string text_of(WebDriver& driver, const std::string& css) {
+  auto r = driver.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;",
+                          Json::array({css}));
+  return r && r->is_string() ? r->get<std::string>() : "";
+}
+
+std::string current_url(WebDriver& driver) {
+  auto url = driver.request("GET", "/url");
+  return url && url->is_string() ? url->get<std::string>() : "";
+}
+
+}  // namespace e2e

@@ -1,0 +1,28 @@
+#pragma once
+
+// What a user does on a page of the current WebDriver window: wait for it,
+// click, type, read.
+
+#include <chrono>
+#include <string>
+
+#include "webdriver.h"
+
+namespace e2e {
+
+// Polls a script until it returns something truthy (not null, false or "").
+Outcome<Json> wait_for(WebDriver& driver, const std::string& script,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// Polls a script until it returns true.
+bool wait_until(WebDriver& driver, const std::string& script,
+                std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+Outcome<std::string> element(WebDriver& driver, const std::string& css);
+// Types into the element as a keyboard does.
+Outcome<void> type_into(WebDriver& driver, const std::string& css, const std::string& text);
+Outcome<void> click(WebDriver& driver, const std::string& css);
+// The element's text, or "" when it is not there.
+std::string text_of(WebDriver& driver, const std::string& css);
+std::string current_url(WebDriver& driver);
+
+}  // namespace e2e
