@@ -421,9 +421,13 @@ void Core::run_operation(const std::string& name, const Caller& caller, const Va
                          const std::shared_ptr<Reply>& reply) {
   auto allowed = check_operation(context_.capabilities, name, caller);
   if (!allowed) return reply->reject(allowed.error());
-  auto it = operations_.find(name);
-  if (it == operations_.end()) return reply->reject("operation " + name + " not found");
   OperationCall call{name, caller, args, handle()};
+  if (name == "shell:opener|reveal") {
+    auto path = command_arg<std::string>(name, args, "path");
+    if (!path) return reply->reject(path.error());
+    auto scoped = check_path_scope(context_.capabilities, name, caller, *path);
+    if (!scoped) return reply->reject(scoped.error());
+  }
   if (name == "shell:opener|open_url") {
     auto url = command_arg<std::string>(name, args, "url");
     if (!url) return reply->reject(url.error());
@@ -434,6 +438,8 @@ void Core::run_operation(const std::string& name, const Caller& caller, const Va
     if (!scoped) return reply->reject(scoped.error());
     call.args["url"] = href;
   }
+  auto it = operations_.find(name);
+  if (it == operations_.end()) return reply->reject("operation " + name + " not found");
   auto out = it->second(call);
   if (out) {
     reply->resolve(std::move(*out));

@@ -27,42 +27,6 @@ Outcome<void> open_with_system(std::string_view url) {
   return {};
 }
 
-Outcome<void> reveal_in_file_manager(std::string_view path) {
-  GFile* file = g_file_new_for_path(std::string(path).c_str());
-  if (!g_path_is_absolute(std::string(path).c_str()) || !g_file_query_exists(file, nullptr)) {
-    g_object_unref(file);
-    return fail("no such file: " + std::string(path));
-  }
-  char* uri = g_file_get_uri(file);
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  bool shown = false;
-  if (bus) {
-    const char* uris[] = {uri, nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
-    if (reply) {
-      shown = true;
-      g_variant_unref(reply);
-    }
-    g_object_unref(bus);
-  }
-  Outcome<void> out;
-  if (!shown) {
-    GFile* parent = g_file_get_parent(file);
-    char* folder = g_file_get_uri(parent ? parent : file);
-    if (!g_app_info_launch_default_for_uri(folder, nullptr, &error)) {
-      out = fail("failed to reveal " + std::string(path) + ": " + take_error(error));
-    }
-    g_free(folder);
-    if (parent) g_object_unref(parent);
-  }
-  g_free(uri);
-  g_object_unref(file);
-  return out;
-}
-
 Service opener_service(OpenerOptions options) {
   Service service;
   service.name = "opener";
@@ -75,14 +39,6 @@ Service opener_service(OpenerOptions options) {
     if (!opened) return fail(opened.error());
     return platform::json::Value(nullptr);
   });
-  service.operations.emplace_back("shell:opener|reveal",
-                                  [](const OperationCall& call) -> Outcome<platform::json::Value> {
-                                    auto path = command_arg<std::string>(call.name, call.args, "path");
-                                    if (!path) return fail(path.error());
-                                    auto shown = reveal_in_file_manager(*path);
-                                    if (!shown) return fail(shown.error());
-                                    return platform::json::Value(nullptr);
-                                  });
   return service;
 }
 

@@ -12,14 +12,13 @@ struct OpenerOptions {
   bool open_links_on_click = false;
 };
 
-// The link-opening service: the operations "shell:opener|open_url" {url}
-// (checked against the URL scope) and "shell:opener|reveal" {path}.
+// The link-opening service: the operation "shell:opener|open_url" {url},
+// checked against the URL scope. "shell:opener|reveal" {path} is held to the
+// same scope by the file URL of the path; the service makes no file-manager
+// call, so a path the scope admits finds no operation.
 Service opener_service(OpenerOptions options);
 
 // The system's default handler for the URL (the browser for web links).
 Outcome<void> open_with_system(std::string_view url);
-
-// Shows the file in the file manager, selected where the file manager can.
-Outcome<void> reveal_in_file_manager(std::string_view path);
 
 }  // namespace shell

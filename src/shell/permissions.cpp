@@ -1,6 +1,10 @@
 #include "shell/permissions.h"
 
+#include <glib.h>
+
 #include <algorithm>
+
+#include "platform/url/url.h"
 
 namespace shell {
 
@@ -11,6 +15,10 @@ bool grants_caller(const Capability& c, const Caller& caller) {
   if (caller.local) return c.local;
   return std::any_of(c.remote_urls.begin(), c.remote_urls.end(),
                      [&](const std::string& pattern) { return glob_match(pattern, caller.page_url); });
+}
+
+std::string scope_refusal(std::string_view operation, std::string_view url) {
+  return std::string(operation) + " not allowed for the URL " + std::string(url);
 }
 
 bool grants(const Capability& c, std::string_view operation, const Caller& caller) {
@@ -56,14 +64,29 @@ Outcome<void> check_url_scope(const std::vector<Capability>& capabilities, std::
   for (const auto& c : capabilities) {
     if (!grants(c, operation, caller)) continue;
     for (const auto& pattern : c.url_deny) {
-      if (glob_match(pattern, url)) return fail(std::string(operation) + " not allowed for the URL " + std::string(url));
+      if (glob_match(pattern, url)) return fail(scope_refusal(operation, url));
     }
     for (const auto& pattern : c.url_allow) {
       if (glob_match(pattern, url)) allowed = true;
     }
   }
-  if (!allowed) return fail(std::string(operation) + " not allowed for the URL " + std::string(url));
+  if (!allowed) return fail(scope_refusal(operation, url));
   return {};
+}
+
+Outcome<void> check_path_scope(const std::vector<Capability>& capabilities, std::string_view operation,
+                               const Caller& caller, std::string_view path) {
+  const std::string text(path);
+  if (text.find('\0') != std::string::npos || !g_path_is_absolute(text.c_str())) {
+    return fail(scope_refusal(operation, path));
+  }
+  char* uri = g_filename_to_uri(text.c_str(), nullptr, nullptr);
+  if (!uri) return fail(scope_refusal(operation, path));
+  // Parsed as any URL is, so that "/a/../b" is checked as "/b".
+  auto parsed = platform::url::parse(uri);
+  g_free(uri);
+  if (!parsed) return fail(scope_refusal(operation, path));
+  return check_url_scope(capabilities, operation, caller, platform::url::href(*parsed));
 }
 
 }  // namespace shell

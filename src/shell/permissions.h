@@ -11,7 +11,8 @@ namespace shell {
 // One grant of framework operations ("shell:window|hide") to pages of some
 // windows. Origins: the local page origin only unless `remote_urls` lists
 // URL patterns. `url_allow` and `url_deny` scope the operations that open
-// URLs ("shell:opener|open_url"); a deny pattern wins over an allow.
+// URLs ("shell:opener|open_url") and show files ("shell:opener|reveal", by
+// the file's URL); a deny pattern wins over an allow.
 struct Capability {
   std::string identifier;
   std::string description;
@@ -38,6 +39,12 @@ Outcome<void> check_operation(const std::vector<Capability>& capabilities, std::
 // operation to the caller.
 Outcome<void> check_url_scope(const std::vector<Capability>& capabilities, std::string_view operation,
                               const Caller& caller, std::string_view url);
+
+// Whether the file URL of an absolute path is in the URL scope of the
+// capabilities that grant the operation to the caller; a relative path has
+// none. Nothing on disk is looked at, so the answer says nothing of the file.
+Outcome<void> check_path_scope(const std::vector<Capability>& capabilities, std::string_view operation,
+                               const Caller& caller, std::string_view path);
 
 // Glob match: "*" stands for any run of characters, everything else for itself.
 bool glob_match(std::string_view pattern, std::string_view text);

@@ -140,6 +140,13 @@ TEST(ReadAuthResponse, Table) {
       {200, R"({"access_token":"a","refresh_token":"r","weak_password":{"k":tru},"user":)" + user + "}",
        unreadable},
       {500, R"({"msg":"m","code":1,"code":2})", "m"},
+      {200, R"({"access_token":"a","refresh_token":"r","weak_password":{"n":1e400,"m":[-1e400,{"k":123e99999}]},"user":)" +
+                user + "}",
+       ""},
+      {200, R"({"access_token":"a","refresh_token":"r","expires_in":1e400,"user":)" + user + "}", unreadable},
+      {200, R"({"access_token":"a","refresh_token":"r","user":{"id":"u1","user_metadata":{"n":1e400}}})", ""},
+      {500, R"({"msg":"m","code":-1e400})", "m"},
+      {500, R"({"msg":1e400,"message":"m"})", "Veltrix 登录失败（HTTP 500）。"},
       // nesting beyond the one bound, in a member kept as any value
       {200, R"({"access_token":"a","refresh_token":"r","user":{"id":"u1","user_metadata":)" + nested(100'000) + "}}",
        unreadable},
@@ -161,6 +168,12 @@ TEST(ReadAuthResponse, Table) {
       EXPECT_EQ(r.error(), k.text) << k.status << " " << k.body.substr(0, 200);
     }
   }
+  // A number beyond double range has no JSON form as a double: the metadata keeps null there.
+  auto kept = read_auth_response(
+      {200, R"({"access_token":"a","refresh_token":"r","user":{"id":"u1","user_metadata":{"n":1e400,"m":[1,-1e400,2.5]}}})",
+       {}});
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(platform::json::dump(*kept->user.user_metadata), R"({"n":null,"m":[1,null,2.5]})");
 }
 
 class TokenExpiry : public ::testing::Test {

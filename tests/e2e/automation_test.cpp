@@ -243,6 +243,20 @@ TEST(AutomationTest, OpeningUrlsFollowsTheUrlScopeAndTheLinkClickRules) {
               error(std::string("shell:opener|open_url not allowed for the URL ") + url))
         << url;
   }
+  // Showing a file is held to the same scope: one refusal whether or not the file exists.
+  struct Reveal {
+    std::string path;
+    std::string refused_as;
+  } reveals[] = {
+      {handler, "file://" + handler},
+      {folder + "/missing", "file://" + folder + "/missing"},
+      {"open-url", "open-url"},
+  };
+  for (const auto& r : reveals) {
+    EXPECT_EQ(d.invoke("shell:opener|reveal", {{"path", r.path}}),
+              error("shell:opener|reveal not allowed for the URL " + r.refused_as))
+        << r.path;
+  }
 
   // Link clicks: the page script opens exactly the links its rules name.
   const char* click = R"JS(

@@ -83,6 +83,15 @@ TEST(JsonRecord, AcceptanceTable) {
       {R"({"x":{"k" 1},"name":"a","count":1,"flag":false,"numbers":[]})", false},
       {R"({"x":"\q","name":"a","count":1,"flag":false,"numbers":[]})", false},
       {"{\"x\":\"\xff\",\"name\":\"a\",\"count\":1,\"flag\":false,\"numbers\":[]}", false},
+      // numbers beyond double range or 64 bits: well-formed where skipped, refused where read
+      {R"({"x":1e400,"y":[-1e400,{"z":123e99999}],"w":18446744073709551616,"name":"a","count":1,"flag":false,"numbers":[]})",
+       true},
+      {R"({"x":1e400,"y":01,"name":"a","count":1,"flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":1e400,"flag":false,"numbers":[]})", false},
+      {R"({"name":"a","count":1,"flag":false,"numbers":[2,-1e400]})", false},
+      {R"({"name":"a","count":1,"flag":false,"note":1e400,"numbers":[]})", false},
+      {R"({"name":"a","count":1,"flag":false,"inner":[1e400],"numbers":[]})", false},
+      {R"({"name":"a","count":1,"flag":false,"extra":1e400,"numbers":[]})", true},
       // missing required key, null for a required value
       {R"({"name":"a","flag":false,"numbers":[]})", false},
       {R"({"name":null,"count":1,"flag":false,"numbers":[]})", false},
@@ -138,6 +147,32 @@ TEST(JsonRecord, KeepsAnyValueAsRead) {
   auto s = json::read<Sample>(R"({"name":"a","count":1,"flag":false,"numbers":[],"extra":{"b":1,"a":[true,null]}})");
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(json::dump(*s->extra), R"({"b":1,"a":[true,null]})");
+}
+
+// A number beyond double range is kept as null (its only JSON form once read
+// as a double); an integer beyond 64 bits as the double nearest to it. The
+// others keep their place and value.
+TEST(JsonRecord, KeepsNumbersBeyondRangeSoundly) {
+  struct Case {
+    std::string text;
+    const char* kept;
+  } cases[] = {
+      {"1e400", "null"},
+      {" -1E+400 ", "null"},
+      {R"([1,1e400,2.5,-123e99999,18446744073709551616,-0,3,1e-400])", "[1,null,2.5,null,1.8446744073709552e+19,-0.0,3,0.0]"},
+      {R"({"1e400":"1e400","k\"1e400":[1e400],"n":-99999999999999999999})",
+       R"({"1e400":"1e400","k\"1e400":[null],"n":-1e+20})"},
+      {"[0.1e310,100e307,0.00001e314,100e306]", "[null,null,null,1e+308]"},
+      {"[1.7976931348623157e308,0.000e999999,1" + std::string(309, '0') + "]", "[1.7976931348623157e+308,0.0,null]"},
+  };
+  for (const auto& c : cases) {
+    auto v = json::parse(c.text);
+    ASSERT_TRUE(v) << c.text << " " << v.error();
+    EXPECT_EQ(json::dump(*v), c.kept) << c.text;
+  }
+  EXPECT_EQ(json::read<Sample>(R"({"name":"a","count":1,"flag":false,"numbers":[1e400]})").error(),
+            "invalid type: number beyond the range of a double, expected f64");
+  EXPECT_FALSE(json::parse("[1e400,1.]"));
 }
 
 // One bound for every document, however the depth is reached.

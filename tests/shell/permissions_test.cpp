@@ -1,6 +1,11 @@
 #include "shell/permissions.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace shell {
 namespace {
@@ -9,7 +14,7 @@ std::vector<Capability> grants() {
   Capability c;
   c.identifier = "default";
   c.windows = {"main", "side"};
-  c.operations = {"shell:window|hide", "shell:opener|open_url"};
+  c.operations = {"shell:window|hide", "shell:opener|open_url", "shell:opener|reveal"};
   c.url_allow = {"mailto:*", "tel:*", "http://*", "https://*"};
   return {c};
 }
@@ -99,6 +104,49 @@ TEST(CheckUrlScopeTest, ADenyPatternWinsAndOnlyGrantingCapabilitiesCount) {
   EXPECT_TRUE(check_url_scope(caps, "shell:opener|open_url", caller, "https://fine.example.org/x"));
   // The scope of a capability that does not grant the operation to this window does not apply.
   EXPECT_FALSE(check_url_scope(caps, "shell:opener|open_url", {"other", "app://localhost/", true}, "https://a/"));
+}
+
+// A path is held to the URL scope by its file URL: under a scope of web and
+// mail links every path gets the same refusal, whether the file exists or not.
+TEST(CheckPathScopeTest, OneRefusalWhetherOrNotTheFileExists) {
+  const Caller caller{"main", "app://localhost/", true};
+  char pattern[] = "/tmp/veltrix-path-scope.XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const std::string folder = pattern;
+  const std::string file = folder + "/a b.txt";
+  const std::string url = "file://" + folder + "/a%20b.txt";
+  auto refusal = [](const std::string& target) { return "shell:opener|reveal not allowed for the URL " + target; };
+
+  auto missing = check_path_scope(grants(), "shell:opener|reveal", caller, file);
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fclose(f);
+  auto existing = check_path_scope(grants(), "shell:opener|reveal", caller, file);
+  ASSERT_FALSE(missing);
+  ASSERT_FALSE(existing);
+  EXPECT_EQ(missing.error(), refusal(url));
+  EXPECT_EQ(existing.error(), missing.error());
+  // The same refusal as the URL operation gives the file URL.
+  EXPECT_EQ(check_url_scope(grants(), "shell:opener|reveal", caller, url).error(), existing.error());
+
+  // Relative paths have no file URL, even one that reads like an allowed URL.
+  for (const char* path : {"a b.txt", "https://example.org/", "mailto:a@example.org", ""}) {
+    auto r = check_path_scope(grants(), "shell:opener|reveal", caller, path);
+    ASSERT_FALSE(r) << path;
+    EXPECT_EQ(r.error(), refusal(path));
+  }
+
+  // The check is the URL scope itself: a scope that admits the folder's file URLs admits the path.
+  auto caps = grants();
+  caps[0].url_allow = {"file://" + folder + "/*"};
+  EXPECT_TRUE(check_path_scope(caps, "shell:opener|reveal", caller, file));
+  EXPECT_TRUE(check_path_scope(caps, "shell:opener|reveal", caller, folder + "/missing"));
+  EXPECT_FALSE(check_path_scope(caps, "shell:opener|reveal", caller, "/etc/passwd"));
+  EXPECT_FALSE(check_path_scope(caps, "shell:opener|reveal", caller, folder + "/../../etc/passwd"));
+  EXPECT_FALSE(check_path_scope(caps, "shell:opener|reveal", {"other", "app://localhost/", true}, file));
+
+  std::remove(file.c_str());
+  rmdir(folder.c_str());
 }
 
 }  // namespace

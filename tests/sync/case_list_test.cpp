@@ -118,6 +118,16 @@ TEST_F(CaseList, ReplyTable) {
       {404, R"({"hint":"h"})", "application/json", "h", false},
       {404, R"([1,2,3])", "application/json", "Veltrix 案件同步暂时不可用（HTTP 404）。", false},
       {304, "", "application/json", "Veltrix 案件同步暂时不可用（HTTP 304）。", false},
+      // numbers beyond double range (or 64 bits) pass where skipped, fail where read
+      {200,
+       R"({"cases":[{"receiptNumber":"A","score":1e400,"x":{"y":[-1e400,123e99999]}}],"caseCount":1,"limit":1000,)"
+       R"("offset":0,"hasMore":false,"total":18446744073709551616})",
+       "application/json", "", true},
+      {200, R"({"cases":[],"caseCount":1e400,"limit":1000,"offset":0,"hasMore":false})", "application/json", unreadable,
+       false},
+      {200, R"({"cases":[],"caseCount":0,"limit":1000,"offset":-1e400,"hasMore":false})", "application/json",
+       unreadable, false},
+      {500, R"({"message":"m","code":1e400})", "application/json", "m", false},
   };
   store_session(session(kNow + 3600));
   for (const Case& k : cases) {

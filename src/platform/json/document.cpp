@@ -2,8 +2,13 @@
 
 #include <simdjson.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <vector>
 
 #include "platform/json/value.h"
 
@@ -55,6 +60,152 @@ std::string mark_negative_zeros(std::string_view text) {
     }
   }
   return out;
+}
+
+// simdjson refuses numbers it cannot hold (integers beyond 64 bits, numbers
+// beyond the range of a double), yet they are well-formed JSON. After such a
+// refusal the text is read again with each wider integer written as a float
+// and each number beyond double range as 0.0, whose value on the parsed tape
+// then becomes an infinity: readers of numbers refuse it, copies keep null.
+enum class Fit { as_is, as_float, beyond_double };
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool is_json_number(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i == t.size() || !is_digit(t[i])) return false;
+  if (t[i] == '0') {
+    ++i;
+  } else {
+    while (i < t.size() && is_digit(t[i])) ++i;
+  }
+  if (i < t.size() && t[i] == '.') {
+    if (++i == t.size() || !is_digit(t[i])) return false;
+    while (i < t.size() && is_digit(t[i])) ++i;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i == t.size() || !is_digit(t[i])) return false;
+    while (i < t.size() && is_digit(t[i])) ++i;
+  }
+  return i == t.size();
+}
+
+// Whether a well-formed number is at least 1 in magnitude (so that being out
+// of double range means too large, not too small).
+bool at_least_one(std::string_view t) {
+  if (t.front() == '-') t.remove_prefix(1);
+  const std::size_t exp_at = t.find_first_of("eE");
+  const std::string_view mantissa = t.substr(0, exp_at);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  std::int64_t exponent = 0;
+  if (exp_at != std::string_view::npos) {
+    std::string_view e = t.substr(exp_at + 1);
+    const bool negative = e.front() == '-';
+    if (e.front() == '+' || e.front() == '-') e.remove_prefix(1);
+    for (char c : e) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  for (std::size_t i = 0; i < mantissa.size(); ++i) {
+    if (mantissa[i] == '.' || mantissa[i] == '0') continue;
+    // The first significant digit stands at 10^(place) before the exponent.
+    const auto at = static_cast<std::int64_t>(i), dot = static_cast<std::int64_t>(point);
+    const std::int64_t place = i < point ? dot - at - 1 : dot - at;
+    return place + exponent >= 0;
+  }
+  return false;
+}
+
+Fit fit(std::string_view t) {
+  const char* end = t.data() + t.size();
+  const bool integer = t.find_first_of(".eE") == std::string_view::npos;
+  if (integer) {
+    std::int64_t i;
+    std::uint64_t u;
+    if (t.front() == '-' ? std::from_chars(t.data(), end, i).ec == std::errc{}
+                         : std::from_chars(t.data(), end, u).ec == std::errc{}) {
+      return Fit::as_is;
+    }
+  }
+  double d;
+  if (std::from_chars(t.data(), end, d).ec == std::errc{}) return integer ? Fit::as_float : Fit::as_is;
+  if (at_least_one(t)) return Fit::beyond_double;
+  return Fit::as_is;  // too small: simdjson reads it as zero
+}
+
+struct WideNumbers {
+  std::string text;
+  std::vector<std::pair<std::size_t, bool>> beyond_double;  // ordinal among the numbers, negative
+  bool changed = false;
+};
+
+WideNumbers rewrite_wide_numbers(std::string_view text) {
+  WideNumbers out;
+  out.text.reserve(text.size() + 64);
+  bool in_string = false;
+  std::size_t ordinal = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      out.text.push_back(c);
+      if (c == '\\' && i + 1 < text.size()) {
+        out.text.push_back(text[++i]);
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') in_string = true;
+    if (c != '-' && !is_digit(c)) {
+      out.text.push_back(c);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && (continues_number(text[end]) || text[end] == '-' || text[end] == '+')) ++end;
+    const std::string_view token = text.substr(i, end - i);
+    i = end - 1;
+    if (!is_json_number(token)) {
+      out.text += token;
+      continue;
+    }
+    switch (fit(token)) {
+      case Fit::as_is: out.text += token; break;
+      case Fit::as_float:
+        out.text += token;
+        out.text += ".0";
+        out.changed = true;
+        break;
+      case Fit::beyond_double:
+        out.text += "0.0";
+        out.beyond_double.emplace_back(ordinal, token.front() == '-');
+        out.changed = true;
+        break;
+    }
+    ++ordinal;
+  }
+  return out;
+}
+
+// Puts the infinities in place of the 0.0 stand-ins, counting the numbers on
+// the tape in document order as the text had them.
+void mark_beyond_double(simdjson::dom::parser& parser, const WideNumbers& wide) {
+  std::uint64_t* tape = parser.doc.tape.get();
+  const std::size_t last = tape[0] & simdjson::internal::JSON_VALUE_MASK;
+  std::size_t ordinal = 0;
+  auto next = wide.beyond_double.begin();
+  for (std::size_t i = 1; i < last && next != wide.beyond_double.end(); ++i) {
+    const char type = static_cast<char>(tape[i] >> 56);
+    if (type != 'l' && type != 'u' && type != 'd') continue;
+    if (next->first == ordinal++) {
+      const double inf = std::numeric_limits<double>::infinity();
+      tape[i + 1] = std::bit_cast<std::uint64_t>(next->second ? -inf : inf);
+      ++next;
+    }
+    ++i;  // the number's value word
+  }
 }
 
 }  // namespace
@@ -124,9 +275,15 @@ Outcome<Node> parse_document(std::string_view text) {
     text = marked;
   }
   element root;
-  if (const auto error = parser.parse(text.data(), text.size()).get(root); error != simdjson::SUCCESS) {
-    return fail(std::string("invalid JSON: ") + simdjson::error_message(error));
+  auto error = parser.parse(text.data(), text.size()).get(root);
+  if (error == simdjson::NUMBER_ERROR) {
+    const WideNumbers wide = rewrite_wide_numbers(text);
+    if (wide.changed && parser.parse(wide.text.data(), wide.text.size()).get(root) == simdjson::SUCCESS) {
+      mark_beyond_double(parser, wide);
+      error = simdjson::SUCCESS;
+    }
   }
+  if (error != simdjson::SUCCESS) return fail(std::string("invalid JSON: ") + simdjson::error_message(error));
   return node_of(root);
 }
 
@@ -141,7 +298,9 @@ std::string describe(const Node& node) {
     }
     case Kind::number_unsigned: return "integer `" + std::to_string(node.number_unsigned()) + "`";
     case Kind::number_integer: return "integer `" + std::to_string(node.number_integer()) + "`";
-    case Kind::number_float: return "floating point `" + dump(Value(node.number_float())) + "`";
+    case Kind::number_float:
+      if (!std::isfinite(node.number_float())) return "number beyond the range of a double";
+      return "floating point `" + dump(Value(node.number_float())) + "`";
     case Kind::object: return "map";
     case Kind::array: return "sequence";
   }

@@ -26,7 +26,7 @@ class Node {
   std::string_view string() const;
   std::uint64_t number_unsigned() const;
   std::int64_t number_integer() const;
-  double number_float() const;
+  double number_float() const;  // an integer beyond 64 bits is a float; beyond double range, an infinity
   std::size_t size() const;  // members of an object, elements of an array
 
   // Calls f(key, value) for each member in order, or f(value) for each

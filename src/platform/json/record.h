@@ -24,9 +24,11 @@
 // a required value or a value of the wrong JSON type fail the whole record;
 // unknown keys are skipped with their values, which need only be well-formed.
 // std::optional fields read missing or null as absent. std::uint64_t takes
-// only a non-negative integer literal that fits; double takes any number.
+// only a non-negative integer literal that fits; double takes any number
+// within double range. A number beyond it reads as null into a Value.
 // Writing is compact, keys in declared order, absent optionals as null.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -306,7 +308,10 @@ bool from_node(const Node& n, T& out, std::string& error) {
     return wrong("i64");
   } else if constexpr (std::is_same_v<T, double>) {
     switch (kind) {
-      case Kind::number_float: out = n.number_float(); return true;
+      case Kind::number_float:
+        if (!std::isfinite(n.number_float())) return wrong("f64");
+        out = n.number_float();
+        return true;
       case Kind::number_unsigned: out = static_cast<double>(n.number_unsigned()); return true;
       case Kind::number_integer: out = static_cast<double>(n.number_integer()); return true;
       default: return wrong("f64");

@@ -1,5 +1,7 @@
 #include "platform/json/value.h"
 
+#include <cmath>
+
 namespace platform::json {
 namespace {
 
@@ -11,7 +13,14 @@ bool build(const Node& node, Value& out, std::string& error) {
     case Kind::string: out = std::string(node.string()); return true;
     case Kind::number_unsigned: out = node.number_unsigned(); return true;
     case Kind::number_integer: out = node.number_integer(); return true;
-    case Kind::number_float: out = node.number_float(); return true;
+    case Kind::number_float:
+      // A number beyond double range has no JSON form as a double; it is kept as null.
+      if (std::isfinite(node.number_float())) {
+        out = node.number_float();
+      } else {
+        out = nullptr;
+      }
+      return true;
     case Kind::array:
       out = Value::array();
       return node.each_element([&](const Node& element) {

@@ -15,7 +15,8 @@ using Value = nlohmann::ordered_json;
 
 // Reads exactly one JSON value with JSON white space around it, nested at
 // most MAX_DEPTH deep. A key given twice in one object fails the read;
-// integer literals keep their kind (non-negative, negative).
+// integer literals keep their kind (non-negative, negative); an integer
+// beyond 64 bits is a float; a number beyond double range is null.
 Outcome<Value> parse(std::string_view text);
 
 // The value of a node; a key given twice in one object fails.
