@@ -136,6 +136,9 @@ TEST(AssistantChatTest, AClickOnThePetOpensTheChatBesideItAndAQuestionIsAnswered
   auto attached = WebDriver::attach(port, "veltrix-desktop", 30s);
   ASSERT_TRUE(attached) << attached.error() << program.stderr_text();
   WebDriver& driver = **attached;
+  // First start: the main view would hide the pet again while the test clicks it.
+  auto answered = answer_pet_question(driver, true);
+  ASSERT_TRUE(answered) << answered.error();
   auto pet_handle = driver.window_with_label("pet");
   ASSERT_TRUE(pet_handle) << pet_handle.error();
   ASSERT_TRUE(driver.switch_to(*pet_handle));
@@ -155,13 +158,9 @@ TEST(AssistantChatTest, AClickOnThePetOpensTheChatBesideItAndAQuestionIsAnswered
   move_pointer(x, y);
   // The hit test has seen the pointer over the pet and made the window take input.
   ASSERT_TRUE(wait_for_click_through(pet->id, false, 5s));
-  std::this_thread::sleep_for(300ms);
-  // Clicked again, as a user would, if the first click went unseen.
-  std::optional<XWindow> chat;
-  for (int attempt = 0; attempt < 2 && !chat; ++attempt) {
-    click_at(x, y);
-    chat = wait_for_window(program.pid(), "问 Veltrix", [](const XWindow& w) { return w.mapped; }, 8s);
-  }
+  click_at(x, y);
+
+  auto chat = wait_for_window(program.pid(), "问 Veltrix", [](const XWindow& w) { return w.mapped; }, 10s);
   ASSERT_TRUE(chat) << program.stderr_text();
   // Beside the pet: left or right of it with the 12 px gap, bottoms aligned.
   EXPECT_TRUE(chat->x == pet->x + pet->width + 12 || chat->x == pet->x - chat->width - 12) << chat->x;

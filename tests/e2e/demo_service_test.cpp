@@ -168,13 +168,8 @@ std::string unescape_html(std::string s) {
 // then opens the sign-in dialog from the top bar.
 void open_sign_in_dialog(DemoProgram& p, bool enable_pet) {
   WebDriver& d = *p.driver;
-  auto main = d.window_with_label("veltrix");
-  ASSERT_TRUE(main) << main.error();
-  ASSERT_TRUE(d.switch_to(*main));
-  ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-pet-onboarding');")) << p.program->stderr_text();
-  ASSERT_TRUE(click(d, enable_pet ? ".main-onboarding-actions .main-button--primary"
-                                  : ".main-onboarding-actions .main-button:not(.main-button--primary)"));
-  ASSERT_TRUE(wait_until(d, "return !document.querySelector('[role=dialog]');"));
+  auto answered = answer_pet_question(d, enable_pet);
+  ASSERT_TRUE(answered) << answered.error() << p.program->stderr_text();
   ASSERT_TRUE(click(d, ".main-account .main-button--primary"));
   ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-login-card');"));
 }

@@ -58,4 +58,20 @@ std::string current_url(WebDriver& driver) {
   return url && url->is_string() ? url->get<std::string>() : "";
 }
 
+Outcome<void> answer_pet_question(WebDriver& driver, bool enable) {
+  auto main = driver.window_with_label("veltrix");
+  if (!main) return std::unexpected(main.error());
+  if (auto switched = driver.switch_to(*main); !switched) return switched;
+  if (!wait_until(driver, "return !!document.querySelector('.main-pet-onboarding');")) {
+    return std::unexpected(std::string("the main view asked nothing about the pet"));
+  }
+  auto clicked = click(driver, enable ? ".main-onboarding-actions .main-button--primary"
+                                      : ".main-onboarding-actions .main-button:not(.main-button--primary)");
+  if (!clicked) return clicked;
+  if (!wait_until(driver, "return !document.querySelector('[role=dialog]');")) {
+    return std::unexpected(std::string("the question stayed open"));
+  }
+  return {};
+}
+
 }  // namespace e2e

@@ -25,4 +25,8 @@ Outcome<void> click(WebDriver& driver, const std::string& css);
 std::string text_of(WebDriver& driver, const std::string& css);
 std::string current_url(WebDriver& driver);
 
+// Answers the main view's first-start question about the pet (until then the
+// main view keeps the pet hidden); leaves the driver on the main window.
+Outcome<void> answer_pet_question(WebDriver& driver, bool enable);
+
 }  // namespace e2e

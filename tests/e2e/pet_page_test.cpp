@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "page_actions.h"
 #include "program.h"
 #include "support/https_server.h"
 #include "webdriver.h"
@@ -87,8 +88,10 @@ struct PetPage {
     auto attached = WebDriver::attach(port, "veltrix-desktop");
     if (!attached) return;
     driver = std::move(*attached);
+    // Answered first: the main view hides the pet on its first start.
+    auto answered = answer_pet_question(*driver, true);
     auto pet = driver->window_with_label("pet");
-    if (!pet || !driver->switch_to(*pet)) driver.reset();
+    if (!answered || !pet || !driver->switch_to(*pet)) driver.reset();
   }
 
   Json run(const std::string& script) {
