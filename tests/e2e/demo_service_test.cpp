@@ -195,7 +195,7 @@ TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
 
   // The main window: the pet switched on in the first start's question, then the sign-in dialog.
   ASSERT_NO_FATAL_FAILURE(open_sign_in_dialog(p, true));
-  const std::string email_field = ".main-login-form input[type=email]";
+  const std::string email_field = ".main-login-form input[inputmode=email]";
   const std::string password_field = ".main-login-form input[type=password]";
   const std::string submit = ".main-login-form button[type=submit]";
   ASSERT_TRUE(type_into(d, email_field, MEI.email));

@@ -141,7 +141,7 @@ TEST(MainViewTest, APasswordSignInHandsTheSessionToTheWorkspace) {
 
   ASSERT_TRUE(click(d, ".main-account .main-button--primary"));
   ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-login-card');"));
-  ASSERT_TRUE(type_into(d, ".main-login-form input[type=email]", " ada@example.org "));
+  ASSERT_TRUE(type_into(d, ".main-login-form input[inputmode=email]", " ada@example.org "));
   ASSERT_TRUE(type_into(d, ".main-login-form input[type=password]", "pw"));
   ASSERT_TRUE(click(d, ".main-login-form button[type=submit]"));
   // Read in the same look as the card appears: the hand-off's navigation

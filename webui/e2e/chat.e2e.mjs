@@ -143,6 +143,25 @@ test('the chat asks a question, shows it pending, then renders the answer as Mar
   await shoot(page, 'chat-answer-dark');
 });
 
+test('the thinking text has one colour in both themes', async ({ context, assert }) => {
+  for (const theme of ['light', 'dark']) {
+    const page = await openChat(
+      context,
+      { get_auth_status: SIGNED_IN, load_assistant_chat: { threadId: 't', title: 't', messages: [{ id: 'r1', role: 'assistant', text: '你好', createdAt: 't1' }] } },
+      { theme, hold: ['send_assistant_chat_message'] },
+    );
+    await page.getByText('你好').waitFor();
+    await page.getByRole('textbox', { name: '询问 Veltrix' }).fill('最近有什么更新？');
+    await page.getByRole('button', { name: '发送' }).click();
+    const thinking = page.locator('.assistant-chat__thinking');
+    await thinking.waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
+    assert.equal(await thinking.evaluate((e) => getComputedStyle(e).color), 'rgb(119, 131, 156)', theme);
+    await shoot(page, `chat-thinking-${theme}`);
+    await page.close();
+  }
+});
+
 test('a failed question comes back to the composer with the error line', async ({ context, assert }) => {
   const page = await openChat(context, {
     get_auth_status: SIGNED_IN,

@@ -177,7 +177,7 @@ test('main view: the dialogs are labelled, take the focus and close', async ({ c
   await signIn.waitFor();
   assert.equal(await signIn.getAttribute('aria-modal'), 'true');
   assert.equal(await signIn.getAttribute('class'), 'main-login-card main-login-card--modal');
-  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'email');
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('inputmode')), 'email');
   await page.keyboard.press('Shift+Tab');
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '关闭登录');
   assert.deepEqual(await style(page, '.main-settings-backdrop', 'position', 'z-index', 'background-color'), ['fixed', '20', 'rgba(17, 27, 56, 0.42)']);
@@ -198,6 +198,31 @@ test('main view: the dialogs are labelled, take the focus and close', async ({ c
   await signIn.waitFor();
   await page.getByRole('button', { name: '关闭登录' }).click();
   await signIn.waitFor({ state: 'detached' });
+});
+
+test('main view: the sign-in dialog sends any e-mail the user typed, and the native side decides', async ({ context, assert }) => {
+  await injectShell(context, { ...GUEST, sign_in_with_password: { error: '请输入有效的邮箱地址。' } });
+  const page = await openMain(context, { query: '&login=1' });
+  const dialog = page.getByRole('dialog', { name: '登录同一个 Veltrix 账号' });
+  await dialog.waitFor();
+  const cases = [
+    ['ada', 'ada'],
+    ['@', '@'],
+    ['用户@example.com', '用户@example.com'],
+    ['\u3000ada@example.com', 'ada@example.com'],
+  ];
+  for (const [index, [typed, sent]] of cases.entries()) {
+    await dialog.getByLabel('邮箱').fill(typed);
+    await dialog.getByLabel('密码').fill('pw');
+    await dialog.getByRole('button', { name: '登录', exact: true }).click();
+    await page.waitForFunction((n) => window.__shellCalls.filter(([name]) => name === 'sign_in_with_password').length === n, index + 1, { timeout: 5000 });
+    assert.deepEqual((await commandCalls(page, 'sign_in_with_password')).at(-1), ['sign_in_with_password', { email: sent, password: 'pw' }], typed);
+    await dialog.getByRole('alert').waitFor();
+    assert.equal(await dialog.getByRole('alert').textContent(), '请输入有效的邮箱地址。');
+    assert.equal(await dialog.getByLabel('密码').inputValue(), '');
+    assert.equal(await dialog.getByLabel('邮箱').inputValue(), typed);
+  }
+  assert.equal(await dialog.getByLabel('邮箱').getAttribute('inputmode'), 'email');
 });
 
 test('main view: the onboarding dialog asks once and "暂不启用" hides the pet', async ({ context, assert }) => {

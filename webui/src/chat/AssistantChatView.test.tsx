@@ -117,6 +117,23 @@ describe('loading', () => {
     await waitFor(() => expect(callsOf('get_auth_status')).toHaveLength(2));
   });
 
+  it('a composer that goes while focused holds back no later reload', async () => {
+    await renderLoaded();
+    act(() => box().blur());
+    const status = deferred<AuthStatus>();
+    fake.answer('get_auth_status', () => status.promise);
+    act(() => fake.deliver(OPENED, null));
+    // The window gets its focus back while the load runs, and the session has ended.
+    fireEvent.focusIn(box());
+    await act(async () => status.resolve(SIGNED_OUT));
+    await screen.findByText('登录后可以询问已保存的案件');
+    expect(screen.queryByRole('textbox')).toBeNull();
+    fake.answer('get_auth_status', () => SIGNED_IN);
+    act(() => fake.deliver(OPENED, null));
+    await waitFor(() => expect(callsOf('get_auth_status')).toHaveLength(3));
+    await waitFor(() => expect(box().disabled).toBe(false));
+  });
+
   it('stops listening when unmounted', async () => {
     await renderLoaded();
     cleanup();

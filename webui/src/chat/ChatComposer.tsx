@@ -25,6 +25,18 @@ export function ChatComposer({ disabled, onActivityChange, onSubmit }: ChatCompo
     return () => window.clearTimeout(timer);
   }, [disabled]);
 
+  // Gone, the composer is neither focused nor composing, whatever it last reported.
+  const reportActivity = useRef(onActivityChange);
+  useEffect(() => {
+    reportActivity.current = onActivityChange;
+  }, [onActivityChange]);
+  useEffect(
+    () => () => {
+      if (activity.current.composing || activity.current.focused) reportActivity.current({ composing: false, focused: false });
+    },
+    [],
+  );
+
   const report = (change: Partial<ComposerActivity>) => {
     activity.current = { ...activity.current, ...change };
     onActivityChange({ ...activity.current });

@@ -1,12 +1,27 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PublicCaseLookup } from '../bridge/records';
 import { bridge, resetBridge } from '../testing/mockBridge';
 import { MainView } from './MainView';
+import { useMainView } from './useMainView';
 
 vi.mock('../bridge/DesktopBridge', async () => (await import('../testing/mockBridge')).mockBridge());
 
 const SIGNED_IN = { authenticated: true, email: 'ada@example.com', displayName: 'Ada' };
+const SIGNED_OUT = { authenticated: false, email: null, displayName: null };
+
+/** A call that answers when the test says so. */
+function hold(name: string) {
+  const held: { resolve: (value: unknown) => void; reject: (error: Error) => void } = { resolve: () => undefined, reject: () => undefined };
+  bridge.fns[name].mockImplementation(
+    () =>
+      new Promise((resolve, reject) => {
+        held.resolve = resolve;
+        held.reject = reject;
+      }),
+  );
+  return held;
+}
 
 function openPage(query = '') {
   window.history.replaceState(null, '', `/index.html?view=main${query}`);
@@ -173,6 +188,65 @@ describe('MainView hand-off', () => {
 });
 
 describe('MainView auth events', () => {
+  it.each([
+    ['a sign-in event wins over a late signed-out answer', SIGNED_IN, SIGNED_OUT, 1],
+    ['a sign-out event wins over a late signed-in answer', SIGNED_OUT, SIGNED_IN, 0],
+  ])('at mount, %s', async (_case, event, answer, handoffs) => {
+    const status = hold('getAuthStatus');
+    render(<MainView />);
+    await settle();
+    await act(async () => bridge.authHandler?.({ type: 'changed', status: event }));
+    await act(async () => status.resolve(answer));
+    await settle();
+    expect(screen.queryByText('正在打开完整的 Veltrix 工作台…') !== null).toBe(event.authenticated);
+    expect(screen.queryByText('查询一个 USCIS Case') !== null).toBe(!event.authenticated);
+    expect(calls('openFullWorkspace').length).toBe(handoffs);
+  });
+
+  it.each<[string, (view: ReturnType<typeof useMainView>) => unknown]>([
+    ['a signed-out event', () => bridge.authHandler?.({ type: 'changed', status: SIGNED_OUT })],
+    ['a signed-in event', () => bridge.authHandler?.({ type: 'changed', status: SIGNED_IN })],
+    ['the Google button', (view) => view.startGoogle()],
+    ['a new submit', (view) => view.submitSignIn({ preventDefault: () => undefined } as never)],
+  ])('%s clears the sign-in error', async (_case, action) => {
+    for (const name of ['startGoogleSignIn', 'signInWithPassword', 'openFullWorkspace']) hold(name);
+    const { result } = renderHook(() => useMainView());
+    await settle();
+    act(() => {
+      result.current.setEmail('ada@example.com');
+      result.current.setPassword('pw');
+    });
+    await act(async () => bridge.authHandler?.({ type: 'error', message: '登录回调失败' }));
+    expect(result.current.loginError).toBe('登录回调失败');
+    await act(async () => {
+      void action(result.current);
+    });
+    expect(result.current.loginError).toBeNull();
+  });
+
+  it('an error event while a password sign-in runs keeps the dialog busy until it ends', async () => {
+    openPage('&login=1');
+    const signIn = hold('signInWithPassword');
+    await renderView();
+    const dialog = signInDialog();
+    fireEvent.change(within(dialog).getByLabelText('邮箱'), { target: { value: 'ada@example.com' } });
+    fireEvent.change(within(dialog).getByLabelText('密码'), { target: { value: 'pw' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: '登录' }));
+    await act(async () => bridge.authHandler?.({ type: 'error', message: '登录回调失败' }));
+    expect(within(dialog).getByRole('alert').textContent).toBe('登录回调失败');
+    expect((within(dialog).getByRole('button', { name: '正在登录…' }) as HTMLButtonElement).disabled).toBe(true);
+    expect((within(dialog).getByRole('button', { name: /使用 Google 登录/ }) as HTMLButtonElement).disabled).toBe(true);
+
+    await act(async () => signIn.reject(new Error('邮箱或密码不正确。')));
+    expect(within(dialog).getByRole('alert').textContent).toBe('邮箱或密码不正确。');
+    fireEvent.change(within(dialog).getByLabelText('密码'), { target: { value: 'pw2' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: '登录' }));
+    expect(calls('signInWithPassword')).toEqual([
+      ['ada@example.com', 'pw'],
+      ['ada@example.com', 'pw2'],
+    ]);
+  });
+
   it('a signed-in event closes the dialog and hands off; an error re-enables the buttons', async () => {
     openPage('&login=1');
     await renderView();

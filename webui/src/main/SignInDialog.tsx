@@ -38,11 +38,15 @@ export function SignInDialog(props: SignInDialogProps) {
           <h2 id={headingId}>登录同一个 Veltrix 账号</h2>
           <p>登录后自动同步网页端已保存的案件和账号权限。</p>
         </div>
-        <form className="main-login-form" onSubmit={props.onSubmit}>
+        {/* The native side checks the address; the browser adds no rule of its own. */}
+        <form className="main-login-form" onSubmit={props.onSubmit} noValidate>
           <label htmlFor={emailId}>邮箱</label>
           <input
             id={emailId}
-            type="email"
+            type="text"
+            inputMode="email"
+            autoCapitalize="none"
+            spellCheck={false}
             autoComplete="username"
             placeholder="name@example.com"
             value={email}

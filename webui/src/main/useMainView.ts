@@ -44,7 +44,10 @@ export function useMainView() {
   const [initialPreferences] = useState(readPetPreferences);
   const [petId, setPetId] = useState(initialPreferences.petId);
   const [scale, setScale] = useState(initialPreferences.scale);
+  // A password sign-in or a Google start is running; the dialog is busy exactly as long.
   const signInRunning = useRef(false);
+  // Counts the sign-in events: a status answer asked for before the latest one is older than it.
+  const authEpoch = useRef(0);
 
   const showFailure = useCallback((failure: unknown) => setLoginError(errorText(failure)), []);
 
@@ -62,13 +65,15 @@ export function useMainView() {
   // 3. The first status query.
   useEffect(() => {
     let gone = false;
+    const asked = authEpoch.current;
+    const current = () => !gone && authEpoch.current === asked;
     getAuthStatus()
       .then(
         (answer) => {
-          if (!gone) setStatus(answer);
+          if (current()) setStatus(answer);
         },
         (failure) => {
-          if (!gone) showFailure(failure);
+          if (current()) showFailure(failure);
         },
       )
       .finally(() => {
@@ -87,9 +92,9 @@ export function useMainView() {
       if (gone) return;
       if (event.type === 'error') {
         setLoginError(event.message);
-        setSigningIn(false);
         return;
       }
+      authEpoch.current++;
       setStatus(event.status);
       setLoginError(null);
       if (event.status.authenticated) setLoginOpen(false);
@@ -151,11 +156,14 @@ export function useMainView() {
     signInRunning.current = true;
     setSigningIn(true);
     setLoginError(null);
+    const asked = authEpoch.current;
     try {
       const answer = await signInWithPassword(email.trim(), password);
       setPassword('');
-      setStatus(answer);
-      if (answer.authenticated) setLoginOpen(false);
+      if (authEpoch.current === asked) {
+        setStatus(answer);
+        if (answer.authenticated) setLoginOpen(false);
+      }
     } catch (failure) {
       setPassword('');
       showFailure(failure);
@@ -166,6 +174,8 @@ export function useMainView() {
   };
 
   const startGoogle = async () => {
+    if (signInRunning.current) return;
+    signInRunning.current = true;
     setSigningIn(true);
     setLoginError(null);
     try {
@@ -173,6 +183,7 @@ export function useMainView() {
     } catch (failure) {
       showFailure(failure);
     } finally {
+      signInRunning.current = false;
       setSigningIn(false);
     }
   };

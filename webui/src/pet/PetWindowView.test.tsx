@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { CaseSyncSummary } from '../bridge/records';
+import type { AuthStatus, CaseSyncSummary } from '../bridge/records';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { PetWindowView } from './PetWindowView';
 
@@ -69,6 +69,23 @@ const view = () => document.querySelector<HTMLElement>('.desktop-shell')!;
 const petState = () => document.querySelector('.presence-dot')!.className.replace('presence-dot presence-dot--', '');
 const notice = () => document.querySelector('.transient-notice');
 const pill = () => document.querySelector('.unread-pill');
+const SIGNED_OUT: AuthStatus = { authenticated: false, email: null, displayName: null };
+const signedIn = (email: string | null = null): AuthStatus => ({ authenticated: true, email, displayName: null });
+
+type HeldSync = ReturnType<typeof deferred<CaseSyncSummary>>;
+
+/** A signed-in shell whose syncs answer only when the test settles them, in call order. */
+function heldSyncs() {
+  const answers: HeldSync[] = [];
+  shell({
+    sync: () => {
+      const answer = deferred<CaseSyncSummary>();
+      answers.push(answer);
+      return answer.promise;
+    },
+  });
+  return answers;
+}
 
 describe('PetWindowView outside the shell', () => {
   it('stays in demo mode and still follows the pet preferences', async () => {
@@ -96,14 +113,7 @@ describe('PetWindowView outside the shell', () => {
 
 describe('PetWindowView in the shell', () => {
   it('beats every 10 s and syncs at once when signed in, then every 300 s, one sync at a time', async () => {
-    const answers: ReturnType<typeof deferred<CaseSyncSummary>>[] = [];
-    shell({
-      sync: () => {
-        const answer = deferred<CaseSyncSummary>();
-        answers.push(answer);
-        return answer.promise;
-      },
-    });
+    const answers = heldSyncs();
     render(<PetWindowView />);
     await settle();
     expect(count('pet_heartbeat')).toBe(1);
@@ -298,5 +308,152 @@ describe('PetWindowView in the shell', () => {
     await settle(6_000);
     await settle(100);
     expect(reports().at(-1)).toBe(2);
+  });
+});
+
+describe('PetWindowView and changes of the sign-in', () => {
+  it.each([
+    ['succeeds', (answer: HeldSync) => answer.resolve(summary(['A', 'a2']))],
+    ['fails', (answer: HeldSync) => answer.reject(new Error('offline'))],
+  ])('a sync that %s after a sign-out leaves nothing of the old account', async (_outcome, settleSync) => {
+    storeSnapshot(['A', 'a1']);
+    const answers = heldSyncs();
+    render(<PetWindowView />);
+    await settle();
+    fake!.deliver('veltrix://auth-changed', SIGNED_OUT);
+    await settle();
+    settleSync(answers[0]);
+    await settle();
+    expect(localStorage.getItem(SNAPSHOT_KEY)).toBeNull();
+    expect(view().dataset.mode).toBe('demo');
+    expect(notice()).toBeNull();
+    expect(pill()).toBeNull();
+    expect(petState()).toBe('idle');
+  });
+
+  it('a sign-out and a new sign-in during one sync: the new account syncs at once and only its answer counts', async () => {
+    storeSnapshot(['A', 'a1']);
+    const answers = heldSyncs();
+    render(<PetWindowView />);
+    await settle();
+    fake!.deliver('veltrix://auth-changed', SIGNED_OUT);
+    fake!.deliver('veltrix://auth-changed', signedIn('b@example.org'));
+    await settle();
+    expect(count('sync_cases')).toBe(2);
+    answers[0].resolve(summary(['A', 'a2']));
+    await settle();
+    expect(localStorage.getItem(SNAPSHOT_KEY)).toBeNull();
+    expect(petState()).toBe('syncing');
+    answers[1].resolve(summary(['B', 'b1']));
+    await settle();
+    expect(JSON.parse(localStorage.getItem(SNAPSHOT_KEY)!).cases).toEqual([{ key: 'B', fingerprint: 'b1' }]);
+    expect(view().dataset.mode).toBe('live');
+    expect([notice(), pill()]).toEqual([null, null]);
+    await settle(300_000);
+    expect(count('sync_cases')).toBe(3);
+  });
+
+  it.each([
+    ['a sign-in event wins over a late signed-out answer', true, false, 'live', 2],
+    ['a sign-out event wins over a late signed-in answer', false, true, 'demo', 0],
+  ])('at mount, %s', async (_case, eventSignedIn, answerSignedIn, mode, syncs) => {
+    const status = deferred<AuthStatus>();
+    shell().answer('get_auth_status', () => status.promise);
+    render(<PetWindowView />);
+    await settle();
+    fake!.deliver('veltrix://auth-changed', eventSignedIn ? signedIn() : SIGNED_OUT);
+    await settle();
+    status.resolve(answerSignedIn ? signedIn() : SIGNED_OUT);
+    await settle();
+    expect(view().dataset.mode).toBe(mode);
+    await settle(300_000);
+    expect(count('sync_cases')).toBe(syncs);
+  });
+
+  it('at mount, a failed status read that answers after a sign-in event is dropped', async () => {
+    const status = deferred<AuthStatus>();
+    shell().answer('get_auth_status', () => status.promise);
+    render(<PetWindowView />);
+    await settle();
+    fake!.deliver('veltrix://auth-changed', signedIn());
+    await settle();
+    status.reject(new Error('no keyring'));
+    await settle();
+    expect(view().dataset.mode).toBe('live');
+    expect(notice()).toBeNull();
+  });
+});
+
+describe('PetWindowView timers and notices', () => {
+  it('ends quiet mode at the first clock tick after its end', async () => {
+    shell({ signedIn: false });
+    render(<PetWindowView />);
+    await settle(10_000);
+    fake!.deliver('veltrix://tray-command', 'toggle-quiet');
+    await settle();
+    expect(petState()).toBe('quiet');
+    // The period ends 30 min 10 s after mount; the clock ticks every 30 s from mount.
+    await settle(1_819_999);
+    expect(petState()).toBe('quiet');
+    await settle(1);
+    expect(petState()).toBe('idle');
+  });
+
+  it('a newer notice takes the place of the old one for a full 6 s', async () => {
+    shell({ signedIn: false, sync: () => Promise.reject(new Error('offline')) });
+    render(<PetWindowView />);
+    await settle();
+    fake!.deliver('veltrix://auth-error', 'refresh failed');
+    await settle(4_000);
+    fake!.deliver('veltrix://auth-changed', signedIn());
+    await settle();
+    expect(notice()?.textContent).toBe('桌面同步暂时中断');
+    await settle(5_999);
+    expect(notice()?.textContent).toBe('桌面同步暂时中断');
+    await settle(1);
+    expect(notice()).toBeNull();
+  });
+
+  it('a click on the notice opens the main program and marks the feed read', async () => {
+    shell({ sync: () => Promise.reject(new Error('offline')) });
+    render(<PetWindowView />);
+    await settle();
+    expect(pill()?.textContent).toBe('1');
+    fireEvent.click(notice()!);
+    await settle();
+    expect(count('open_veltrix')).toBe(1);
+    expect([notice(), pill()]).toEqual([null, null]);
+  });
+
+  it('a storage failure while applying a sync counts as a failed sync', async () => {
+    storeSnapshot(['A', 'a1']);
+    shell({ sync: () => summary(['A', 'a2']) });
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation((key) => {
+      if (key === SNAPSHOT_KEY) throw new DOMException('full', 'QuotaExceededError');
+    });
+    try {
+      render(<PetWindowView />);
+      await settle();
+    } finally {
+      setItem.mockRestore();
+    }
+    expect(view().dataset.mode).toBe('error');
+    expect(notice()?.textContent).toBe('桌面同步暂时中断');
+    expect(pill()?.getAttribute('aria-label')).toBe('在 Veltrix 中查看 1 条提醒');
+    expect(petState()).toBe('error');
+  });
+
+  it('unmounting stops the heartbeat, the periodic sync and the notice timer', async () => {
+    shell({ sync: () => Promise.reject(new Error('offline')) });
+    const { unmount } = render(<PetWindowView />);
+    await settle(200);
+    expect(notice()).not.toBeNull();
+    unmount();
+    // Only a frame that the unmount asked for is left, and it runs out at once.
+    await settle(100);
+    expect(vi.getTimerCount()).toBe(0);
+    const before = [count('pet_heartbeat'), count('sync_cases')];
+    await settle(600_000);
+    expect([count('pet_heartbeat'), count('sync_cases')]).toEqual(before);
   });
 });

@@ -84,7 +84,12 @@ export function PetWindowView() {
   const [syncing, setSyncing] = useState(false);
 
   const mounted = useRef(false);
-  const syncInFlight = useRef(false);
+  // What the view last learnt of the sign-in, and a count of its changes: an
+  // answer asked for before the latest change belongs to another state.
+  const signedIn = useRef(false);
+  const authEpoch = useRef(0);
+  // The epoch of the sync in flight, or null.
+  const syncInFlight = useRef<number | null>(null);
   const noticeTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const [hitRegions] = useState(createHitRegionReporter);
 
@@ -136,20 +141,25 @@ export function PetWindowView() {
     [showNotice],
   );
 
+  // One sync at a time for each sign-in; the answer of a sync started before
+  // a sign-out or sign-in is dropped, so no account's cases outlive it.
   const runCaseSync = useCallback(async () => {
-    if (!inShell || syncInFlight.current) return;
-    syncInFlight.current = true;
+    const epoch = authEpoch.current;
+    if (!inShell || syncInFlight.current === epoch) return;
+    syncInFlight.current = epoch;
     setSyncing(true);
     try {
-      applySyncResult(await syncCases());
+      const summary = await syncCases();
+      if (authEpoch.current === epoch) applySyncResult(summary);
     } catch {
+      if (authEpoch.current !== epoch) return;
       setMode('error');
       showNotice(SYNC_FAILED_NOTICE, 'attention');
       const failure = syncErrorNotification(new Date());
       setNotifications((feed) => mergeNotifications(feed, [failure]));
     } finally {
-      setSyncing(false);
-      syncInFlight.current = false;
+      if (authEpoch.current === epoch) setSyncing(false);
+      if (syncInFlight.current === epoch) syncInFlight.current = null;
     }
   }, [inShell, applySyncResult, showNotice]);
 
@@ -200,18 +210,22 @@ export function PetWindowView() {
     if (!inShell) return;
     let active = true;
     const readStatus = async () => {
-      let signedIn: boolean;
+      // A sign-in event that comes before the answer is newer than it.
+      const asked = authEpoch.current;
+      const current = () => active && authEpoch.current === asked;
+      let answer: boolean;
       try {
-        signedIn = (await getAuthStatus()).authenticated === true;
+        answer = (await getAuthStatus()).authenticated === true;
       } catch {
-        if (!active) return;
+        if (!current()) return;
         setMode('error');
         showNotice(SIGN_IN_NOTICE, 'attention');
         return;
       }
-      if (!active) return;
-      setAuthenticated(signedIn);
-      if (signedIn) {
+      if (!current()) return;
+      signedIn.current = answer;
+      setAuthenticated(answer);
+      if (answer) {
         await runCaseSync();
       } else {
         setMode('demo');
@@ -240,8 +254,12 @@ export function PetWindowView() {
         showNotice(SIGN_IN_NOTICE, 'attention');
         return;
       }
-      setAuthenticated(event.status.authenticated);
-      if (event.status.authenticated) {
+      const now = event.status.authenticated === true;
+      // Another sign-in event while signed in keeps the sync in flight.
+      if (!(now && signedIn.current)) authEpoch.current++;
+      signedIn.current = now;
+      setAuthenticated(now);
+      if (now) {
         void runCaseSync();
       } else {
         clearSyncSnapshot();

@@ -120,13 +120,16 @@ describe('AssistantSettingsPage', () => {
     expect(within(panel()).getByRole('status').textContent).toBe('106%');
   });
 
-  it('shows a failure to send the preferences', async () => {
+  it('shows a failure to send the preferences until the next change', async () => {
     failWith('emitPetPreferences', '无法发送偏好');
     render(<AssistantSettingsPage />);
     fireEvent.click(button(/Dorur/));
     await settle();
     expect(screen.getByRole('alert').textContent).toBe('无法发送偏好');
     expect(localStorage.getItem('veltrix.desktop.petId')).toBe('dorur');
+    bridge.fns.emitPetPreferences.mockImplementation(() => new Promise(() => undefined));
+    fireEvent.click(button('放大宠物'));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });
 
