@@ -51,6 +51,7 @@ TEST(TrayMenuTest, EachWindowItemDoesItsOwnAction) {
     EXPECT_EQ(backend->events(), c.events) << c.id;
   }
   PET_ENABLED = false;
+  LAST_PET_HEARTBEAT = 0;
   PET_NATIVE_WINDOW = 0;
 }
 
