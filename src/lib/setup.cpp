@@ -12,6 +12,10 @@
 namespace veltrix {
 
 Outcome<void> setup_app(const shell::AppHandle& app) {
+  return setup_app_with(app, {build_tray, start_pet_watchdog, start_pet_hit_test});
+}
+
+Outcome<void> setup_app_with(const shell::AppHandle& app, const SetupParts& parts) {
   // In order, as their parts of the program are built: the deep-link
   // listener and the start links, the notification-area icon and menu, the
   // main window, the chat window (hidden), the pet watchdog and hit test.
@@ -19,11 +23,11 @@ Outcome<void> setup_app(const shell::AppHandle& app) {
   if (!start_links) shell::fatal(start_links.error());
   app.listen(shell::DEEP_LINK_EVENT, [app](const shell::Event& event) { handle_open_url_event(app, event); });
   if (!start_links->empty()) handle_deep_links(app, *start_links);
-  if (auto tray = build_tray(app); !tray) return tray;
+  if (auto tray = parts.build_tray(app); !tray) return tray;
   if (auto shown = ensure_main_window(app); !shown) return shown;
   if (auto chat = create_assistant_chat_window(app); !chat) return chat;
-  start_pet_watchdog(app);
-  start_pet_hit_test(app);
+  parts.start_pet_watchdog(app);
+  parts.start_pet_hit_test(app);
   return {};
 }
 

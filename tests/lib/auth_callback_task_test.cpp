@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "auth/session_test_fixture.h"
-#include "lib/fake_backend.h"
+#include "main_window/recording_app.h"
 #include "platform/json/value.h"
 
 namespace sessiontest {
@@ -14,7 +16,8 @@ constexpr const char* kSignedIn = R"({"authenticated":true,"email":"g@example.co
 
 class AuthCallbackTask : public SessionTest {
  protected:
-  std::pair<shell::AppHandle, std::shared_ptr<testsupport::FakeBackend>> fake = testsupport::fake_app({"veltrix"});
+  std::pair<shell::AppHandle, std::shared_ptr<testsupport::MainWindowBackend>> fake =
+      testsupport::main_window_app({"veltrix"});
   std::vector<std::string> hand_offs;
 
   // The events as "name payload".
@@ -22,6 +25,14 @@ class AuthCallbackTask : public SessionTest {
     std::vector<std::string> out;
     for (const auto& [name, payload] : fake.second->emitted) out.push_back(name + " " + platform::json::dump(payload));
     return out;
+  }
+
+  // Whether the main window was raised and focused after the last event went out.
+  bool brought_forward() const {
+    auto calls = fake.second->recorded();
+    auto after = std::find(calls.rbegin(), calls.rend(), "emit").base();
+    auto done = [&](const char* call) { return std::find(after, calls.end(), call) != calls.end(); };
+    return after != calls.begin() && done("raise_and_activate veltrix") && done("set_focus veltrix");
   }
 
   void run(std::string_view link, Outcome<void> hand_off_result = {}) {
@@ -45,23 +56,26 @@ TEST_F(AuthCallbackTask, AGoodCallbackSignsInThenHandsOff) {
   EXPECT_EQ(stored()->expires_at, kNow + 3600);
 }
 
-TEST_F(AuthCallbackTask, AFailedHandOffReportsItsTextAndKeepsTheSession) {
+TEST_F(AuthCallbackTask, AFailedHandOffReportsItsTextBringsTheMainWindowForwardAndKeepsTheSession) {
   server.on("GET", "/auth/v1/user", reply(200, kUser));
   run("veltrix-desktop://auth/callback?access_token=a&refresh_token=r", fail("无法打开 Veltrix 主窗口。"));
   EXPECT_EQ(events(), (std::vector<std::string>{std::string("veltrix://auth-changed ") + kSignedIn,
                                                 "veltrix://auth-error \"无法打开 Veltrix 主窗口。\""}));
+  EXPECT_TRUE(brought_forward());
   ASSERT_TRUE(stored());
   EXPECT_EQ(stored()->access_token, "a");
 }
 
-TEST_F(AuthCallbackTask, AFailedSignInIsOneAuthErrorAndNoHandOff) {
+TEST_F(AuthCallbackTask, AFailedSignInIsOneAuthErrorBringsTheMainWindowForwardAndNoHandOff) {
   server.on("GET", "/auth/v1/user", reply(403, "{}"));
   for (const auto& [link, text] : std::vector<std::pair<std::string, std::string>>{
            {"veltrix-desktop://auth/callback/#access_token=a&refresh_token=r", "已忽略无法识别的桌面登录回调。"},
            {"veltrix-desktop://auth/callback#access_token=a&refresh_token=r", "Google 登录会话无效，请重新登录。"}}) {
     fake.second->emitted.clear();
+    fake.second->calls.clear();
     run(link);
     EXPECT_EQ(events(), std::vector<std::string>{"veltrix://auth-error \"" + text + "\""}) << link;
+    EXPECT_TRUE(brought_forward()) << link;
   }
   EXPECT_TRUE(hand_offs.empty());
   EXPECT_FALSE(stored());

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "lib/fake_backend.h"
+#include "main_window/recording_app.h"
+#include "pet/pet_state.h"
 #include "platform/json/value.h"
 
 namespace veltrix {
@@ -16,6 +20,39 @@ TEST(TrayMenuTest, SixEntriesInOrderWithTheSeparatorBeforeQuit) {
   EXPECT_EQ(shown, (std::vector<std::string>{"open 打开 Veltrix", "assistant 唤醒宠物",
                                              "assistant-settings 桌面助手设置", "toggle-quiet 切换免打扰", "---",
                                              "quit 退出程序"}));
+}
+
+TEST(TrayMenuTest, EachWindowItemDoesItsOwnAction) {
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* id;
+    bool pet_enabled;
+    std::set<std::string> focused;  // the windows given the focus
+    Calls navigated;
+    Calls events;
+  };
+  const Case cases[] = {
+      {"open", false, {"veltrix"}, {}, {}},
+      {"assistant", true, {"pet"}, {}, {"veltrix://tray-command \"enable\""}},
+      {"assistant-settings", false, {"veltrix"}, {"app://localhost/index.html?view=settings&v=0.6.20&return=local"},
+       {"veltrix://assistant-settings true"}},
+  };
+  for (const auto& c : cases) {
+    PET_ENABLED = false;
+    auto [app, backend] = testsupport::main_window_app({"pet", "veltrix"});
+    handle_tray_menu_event(app, {c.id});
+    std::set<std::string> focused;
+    for (const auto& call : backend->recorded()) {
+      if (call.starts_with("set_focus ")) focused.insert(call.substr(10));
+    }
+    EXPECT_EQ(PET_ENABLED.load(), c.pet_enabled) << c.id;
+    EXPECT_EQ(focused, c.focused) << c.id;
+    EXPECT_EQ(backend->navigated(), c.navigated) << c.id;
+    EXPECT_EQ(backend->events(), c.events) << c.id;
+  }
+  PET_ENABLED = false;
+  LAST_PET_HEARTBEAT = 0;
+  PET_NATIVE_WINDOW = 0;
 }
 
 TEST(TrayMenuTest, ToggleQuietSendsItsCommandEachTimeAndQuitExitsWithZero) {
