@@ -53,6 +53,9 @@ Outcome<void> ensure_pet_window(const shell::AppHandle& app, bool focus) {
     auto built = app.build_window(pet_window_attributes());
     if (!built) return fail(built.error());
     window = *built;
+    // A new window takes the mouse everywhere; the next hit-test poll
+    // decides afresh, whether or not its page ever reports regions.
+    PET_CLICK_THROUGH.exchange(false);
   }
   if (auto minimized = window->is_minimized(); minimized && *minimized) {
     if (auto r = window->unminimize(); !r) return r;

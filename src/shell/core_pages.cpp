@@ -2,6 +2,7 @@
 // framework operations pages may call.
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -373,8 +374,11 @@ void Core::on_message(const std::string& label, JSCValue* message, WebKitScriptM
       self->post(release);
     }
   });
-  auto reply = std::make_shared<Reply>([self, held](Outcome<Value> outcome) {
-    auto answer = [held, outcome = std::move(outcome)] {
+  // Only the shell object, which holds the view's key, unwraps a refusal;
+  // a call without the key is refused in plain text.
+  auto keyed = std::make_shared<std::atomic<bool>>(false);
+  auto reply = std::make_shared<Reply>([self, held, keyed](Outcome<Value> outcome) {
+    auto answer = [held, keyed, outcome = std::move(outcome)] {
       if (outcome) {
         // The answer crosses to the page as JSON text, which the shell
         // object parses: a JavaScript object sent as the reply value reaches
@@ -384,7 +388,8 @@ void Core::on_message(const std::string& label, JSCValue* message, WebKitScriptM
         webkit_script_message_reply_return_value(held->reply, value);
         g_object_unref(value);
       } else {
-        webkit_script_message_reply_return_error_message(held->reply, outcome.error().c_str());
+        const std::string text = keyed->load() ? refusal_for_page(outcome.error()) : outcome.error();
+        webkit_script_message_reply_return_error_message(held->reply, text.c_str());
       }
     };
     if (self->is_main_thread()) {
@@ -409,6 +414,7 @@ void Core::on_message(const std::string& label, JSCValue* message, WebKitScriptM
   auto parsed = read_page_message(text ? text : "", record->channel_key);
   g_free(text);
   if (!parsed) return reply->reject(parsed.error());
+  keyed->store(true);
   std::string name = std::move(parsed->name);
   Value args = std::move(parsed->args);
 

@@ -26,6 +26,10 @@ std::string new_channel_key() {
   return out;
 }
 
+std::string refusal_for_page(std::string_view text) {
+  return platform::json::Value(std::string(text)).dump(-1, ' ', true, platform::json::Value::error_handler_t::replace);
+}
+
 Outcome<PageMessage> read_page_message(std::string_view text, std::string_view channel_key) {
   auto parsed = platform::json::parse(text);
   if (!parsed || !parsed->is_object()) return fail("invalid message");

@@ -19,6 +19,12 @@ struct PageMessage {
 // object of a local page.
 inline constexpr std::string_view NOT_A_LOCAL_PAGE = "this page may not call the application";
 
+// A refusal's text as it crosses to the page in the error message: a JSON
+// string in ASCII, each ill-formed UTF-8 sequence replaced by U+FFFD. The
+// shell object rejects with an Error carrying the decoded text, so a NUL
+// or any other character arrives whole.
+std::string refusal_for_page(std::string_view text);
+
 // A fresh random channel key for one web view.
 std::string new_channel_key();
 

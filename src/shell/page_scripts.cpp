@@ -23,8 +23,19 @@ std::string shell_object_script(std::string_view label, std::string_view channel
       } catch (error) {
         return Promise.reject(error instanceof Error ? error : new Error(String(error)));
       }
-      // Answers come as JSON text, so that records keep their key order.
-      return channel.postMessage(message).then(function (text) { return JSON.parse(text); });
+      // Answers come as JSON text, so that records keep their key order;
+      // refusals as a JSON string in the error's message, so that their
+      // text arrives whole.
+      return channel.postMessage(message).then(function (text) { return JSON.parse(text); }, function (error) {
+        var text;
+        try {
+          text = JSON.parse(error && error.message);
+        } catch (ignored) {
+          throw error;
+        }
+        if (typeof text !== 'string') throw error;
+        throw new Error(text);
+      });
     }
   });
   Object.defineProperty(shell, '__dispatch', {

@@ -10,8 +10,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,8 @@ namespace {
 constexpr std::string_view MARKER = "launch-v1";
 constexpr char ACK = 'k';
 constexpr auto CONNECT_PATIENCE = std::chrono::seconds(5);
-constexpr int ACK_WAIT_MS = 5000;
+constexpr auto ACK_PATIENCE = std::chrono::seconds(10);
+constexpr std::string_view REFUSED = "the running copy did not take this launch";
 constexpr guint READ_PATIENCE_SECS = 5;
 
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -48,25 +51,45 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// A later copy: hands the launch to the first one. Fails when nobody answers.
+// Waits for the first copy's acknowledgement of a launch sent whole. It
+// closes the connection without one when it drops the launch.
+Outcome<void> await_ack(int fd) {
+  auto until = std::chrono::steady_clock::now() + ACK_PATIENCE;
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready > 0) break;
+    if (ready == 0 || errno != EINTR) return fail("the running copy did not answer this launch");
+  }
+  char ack = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, &ack, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1 || ack != ACK) return fail(std::string(REFUSED));
+  return {};
+}
+
+// A later copy: hands the launch to the first one. Fails when nobody
+// answers or the first copy does not take the launch.
 Outcome<void> hand_over(const std::string& path, const Launch& self) {
   auto address = socket_address(path);
   if (!address) return fail(address.error());
+  const std::string message = encode_launch(self);
+  if (message.size() > MAX_LAUNCH_MESSAGE) {
+    return fail("this launch is too long for the running copy (over 256 KiB)");
+  }
   auto until = std::chrono::steady_clock::now() + CONNECT_PATIENCE;
   for (;;) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fail(errno_text("socket"));
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      bool sent = write_all(fd, encode_launch(self));
+      bool sent = write_all(fd, message);
       ::shutdown(fd, SHUT_WR);
-      if (sent) {
-        pollfd p{fd, POLLIN, 0};
-        char ack = 0;
-        if (::poll(&p, 1, ACK_WAIT_MS) > 0) (void)::read(fd, &ack, 1);
-      }
+      auto taken = sent ? await_ack(fd) : fail(std::string(REFUSED));
       ::close(fd);
-      if (!sent) return fail("the running copy closed the connection");
-      return {};
+      return taken;
     }
     int error = errno;
     ::close(fd);

@@ -38,8 +38,10 @@ Outcome<std::string> instance_folder(std::string_view identifier);
 
 // The single-instance service, started before the display opens. The
 // first copy holds an exclusive flock on "<identifier>.lock" and listens
-// on "<identifier>.sock"; a later copy sends its launch there and ends the
-// process with exit code 0. The first copy takes launches only from peers
+// on "<identifier>.sock"; a later copy sends its launch there and, once the
+// first copy acknowledges it, ends the process with exit code 0. A launch
+// the first copy does not take (too long, malformed, the first copy gone)
+// fails the start instead. The first copy takes launches only from peers
 // of its own user and calls the handler on the main thread for each. At
 // exit the socket is removed and the lock released.
 Service single_instance_service(Launch self, SecondInstanceHandler handler);

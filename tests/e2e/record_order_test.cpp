@@ -4,21 +4,12 @@
 
 #include <regex>
 
-#include "program.h"
-#include "support/https_server.h"
-#include "webdriver.h"
+#include "served_program.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-testsupport::Reply json_reply(int status, std::string body) {
-  testsupport::Reply r;
-  r.status = status;
-  r.body = std::move(body);
-  return r;
-}
 
 // Every reply lists its keys in another order than the records declare them.
 void serve_shuffled_replies(testsupport::HttpsServer& server) {
@@ -69,24 +60,9 @@ std::string without_generated_values(std::string text) {
 TEST(RecordOrderTest, EveryRecordAnswerReachesThePageInDeclaredOrder) {
   testsupport::HttpsServer server;
   serve_shuffled_replies(server);
-  const int port = free_port();
-  ProgramOptions options;
-  options.args = {"--automation"};
-  options.env = {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)},
-                 {"VELTRIX_TEST_SERVICE_ORIGIN", server.origin()},
-                 {"VELTRIX_TEST_BACKEND_ORIGIN", server.origin()},
-                 {"VELTRIX_TEST_BACKEND_KEY", "sb_publishable_e2e_key"},
-                 {"VELTRIX_TEST_EXTRA_CA_FILE", server.ca_file()}};
-  Program program(options);
-  auto driver = WebDriver::attach(port, "veltrix-desktop");
-  ASSERT_TRUE(driver) << driver.error() << program.stderr_text();
-  auto& d = **driver;
-  // The pet window, on a local page that runs no page code of its own.
-  auto pet = d.window_with_label("pet");
-  ASSERT_TRUE(pet) << pet.error();
-  ASSERT_TRUE(d.switch_to(*pet));
-  ASSERT_TRUE(d.navigate("app://localhost/pet/pet.json"));
-  ASSERT_TRUE(d.window_with_label("pet"));
+  auto served = start_served_on_quiet_page(server, "sb_publishable_e2e_key");
+  ASSERT_TRUE(served.driver) << served.error;
+  auto& d = *served.driver;
   ASSERT_TRUE(d.execute(R"JS(
     window.__payloads = [];
     window.__APP_SHELL__.onEvent = (m) => window.__payloads.push(JSON.stringify(m.payload));

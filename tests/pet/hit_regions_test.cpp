@@ -7,6 +7,7 @@
 
 #include "pet/pet_hit_test.h"
 #include "pet/pet_state.h"
+#include "pet/pet_watchdog.h"
 #include "pet/window_fake.h"
 #include "shell/command.h"
 
@@ -115,6 +116,7 @@ class HitTestTest : public ::testing::Test {
   void TearDown() override {
     PET_ENABLED.exchange(false);
     PET_NATIVE_WINDOW.exchange(0);
+    LAST_PET_HEARTBEAT.exchange(0);
     std::lock_guard lock(PET_HIT_REGIONS.mutex);
     PET_HIT_REGIONS.poisoned = false;
     PET_HIT_REGIONS.rects.clear();
@@ -218,6 +220,24 @@ TEST_F(HitTestTest, ThePollDoesNothingWhenItCannotDecide) {
   EXPECT_EQ(commands(), 0);
   EXPECT_FALSE(PET_CLICK_THROUGH.load());
   EXPECT_EQ(pointer.asked.size(), 2u);
+}
+
+TEST_F(HitTestTest, APetWindowRebuiltForASilentPageIsDecidedAfreshByTheNextPoll) {
+  ASSERT_TRUE(set_pet_hit_regions(app, {{100, 100, 10, 10}}));  // 108..207 at scale 1.5
+  point_at(0, 0);
+  pet_hit_test(app, pointer);
+  ASSERT_TRUE(PET_CLICK_THROUGH.load());  // the old window lets the pointer through
+
+  // No heartbeat: the tick destroys the window and builds a fresh one, which
+  // takes the mouse everywhere; its page never reports any regions.
+  LAST_PET_HEARTBEAT.exchange(0);
+  pet_keep_alive_tick(app);
+  ASSERT_EQ(std::count(fake->calls.begin(), fake->calls.end(), "build_window pet"), 1);
+  EXPECT_FALSE(PET_CLICK_THROUGH.load());
+  fake->calls.clear();
+  pet_hit_test(app, pointer);
+  EXPECT_EQ(commands(), 1);
+  EXPECT_TRUE(PET_CLICK_THROUGH.load());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace shell {
@@ -55,6 +56,30 @@ TEST(PageMessageTest, OnlyTheViewsKeyOpensTheChannel) {
     ASSERT_TRUE(message) << c.text << ": " << message.error();
     EXPECT_EQ(message->name, c.name);
     EXPECT_EQ(message->args, c.args);
+  }
+}
+
+TEST(PageMessageTest, ARefusalCrossesAsAsciiJsonThatDecodesToTheWholeText) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string decoded;
+  } cases[] = {
+      {"Command x not found", "Command x not found"},
+      {"找不到桌面助手窗口 \U0001F600", "找不到桌面助手窗口 \U0001F600"},
+      {"a\0b\n\"c\"\\"s, "a\0b\n\"c\"\\"s},
+      // Each maximal ill-formed sequence is one U+FFFD.
+      {"x\xFF\xFEy\xF0\x9F!\xED\xA0\x80\xE4\xBD", "x\uFFFD\uFFFDy\uFFFD!\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string crossing = refusal_for_page(c.text);
+    // Printable ASCII only: nothing a C string or a text conversion could cut or change.
+    EXPECT_TRUE(std::all_of(crossing.begin(), crossing.end(), [](char b) { return b >= 0x20 && b < 0x7f; }))
+        << crossing;
+    auto back = platform::json::parse(crossing);
+    ASSERT_TRUE(back && back->is_string()) << crossing;
+    EXPECT_EQ(back->get<std::string>(), c.decoded) << crossing;
   }
 }
 

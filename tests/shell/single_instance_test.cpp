@@ -43,7 +43,7 @@ TEST(LaunchMessageTest, RoundTripsAnyBytesAndRejectsWhatIsNotOne) {
 }
 
 class SingleInstanceTest : public ::testing::Test {
- protected:
+ public:
   std::string folder;
   std::vector<Launch> received;
   std::pair<AppHandle, std::shared_ptr<testsupport::FakeBackend>> fake = testsupport::fake_app();
@@ -159,6 +159,78 @@ TEST_F(SingleInstanceTest, DropsMalformedAndOversizedMessagesAndOtherUsers) {
     EXPECT_EQ(received.size(), 1u);
   }
   service.stop();
+}
+
+// A later copy in a child process: its exit code and, when the hand-over
+// failed, the error text the copy would end with.
+std::pair<int, std::string> later_copy(SingleInstanceTest& test, const Launch& launch) {
+  int out[2];
+  if (pipe(out) != 0) return {-1, "no pipe"};
+  pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    Service later = single_instance_service(launch, [](const AppHandle&, const auto&, const auto&) {});
+    auto started = later.start(test.fake.first);
+    std::string text = started ? "start returned" : started.error();
+    (void)!write(out[1], text.data(), text.size());
+    _exit(4);  // start returns only when the hand-over failed
+  }
+  close(out[1]);
+  int code = test.run_until_exit(child);
+  std::string text;
+  char chunk[512];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+  close(out[0]);
+  return {code, text};
+}
+
+TEST_F(SingleInstanceTest, ALaunchTheFirstCopyDoesNotTakeFailsTheLaterCopy) {
+  Service service = first();
+  ASSERT_TRUE(service.start(fake.first));
+  const Launch refused[] = {
+      {{}, "/"},                                                  // no program path: malformed
+      {{"/usr/bin/prog", std::string(MAX_LAUNCH_MESSAGE, 'a')}, "/"},  // over the limit
+  };
+  for (const auto& launch : refused) {
+    auto [code, text] = later_copy(*this, launch);
+    EXPECT_EQ(code, 4) << text;
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    EXPECT_EQ(text.find("aaaa"), std::string::npos);  // the arguments stay out of the text
+  }
+  EXPECT_TRUE(received.empty());
+  // Just at the limit it still goes through.
+  Launch largest{{"/usr/bin/prog", ""}, "/"};
+  largest.args[1].assign(MAX_LAUNCH_MESSAGE - encode_launch(largest).size(), 'b');
+  ASSERT_EQ(encode_launch(largest).size(), MAX_LAUNCH_MESSAGE);
+  EXPECT_EQ(later_copy(*this, largest).first, 0);
+  EXPECT_EQ(received.size(), 1u);
+  service.stop();
+}
+
+TEST_F(SingleInstanceTest, AFirstCopyGoneMidWayFailsTheLaterCopy) {
+  // The lock is held and the socket listens, but whoever holds them closes
+  // each connection without an answer.
+  int lock = open(lock_path().c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path().c_str());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 4), 0);
+  std::thread gone([listening] {
+    int conn = accept(listening, nullptr, nullptr);
+    char chunk[64];
+    (void)!read(conn, chunk, sizeof chunk);
+    close(conn);
+  });
+  auto [code, text] = later_copy(*this, {{"/usr/bin/prog", "--show-pet"}, "/"});
+  gone.join();
+  EXPECT_EQ(code, 4) << text;
+  EXPECT_FALSE(text.empty());
+  close(listening);
+  close(lock);
 }
 
 TEST(InstanceFolderTest, WithoutARuntimeFolderAPrivateOneOfThisUser) {
