@@ -24,21 +24,18 @@ NavigationChoice decide_main_window_navigation(std::string_view url, std::string
   return NavigationChoice::SystemBrowser;
 }
 
-bool main_window_navigation_policy(const shell::AppHandle& app, const std::string& url) {
+shell::NavigationAnswer main_window_navigation_policy(const shell::AppHandle& app, const std::string& url) {
   switch (decide_main_window_navigation(url, platform::settings().service_origin)) {
     case NavigationChoice::Load:
-      return true;
+      return {};
     case NavigationChoice::AppLink:
-      // Acted on once the view has its answer, not inside its decision.
-      if (auto parsed = platform::url::parse(url)) {
-        (void)app.run_on_main_thread([app, link = std::move(*parsed)] { handle_app_link(app, link); });
-      }
-      return false;
+      return {false, [app, url] {
+                if (auto link = platform::url::parse(url)) handle_app_link(app, *link);
+              }};
     case NavigationChoice::SystemBrowser:
-      (void)app.open_url(url);
-      return false;
+      return {false, [app, url] { (void)app.open_url(url); }};
   }
-  return false;
+  return {};
 }
 
 }  // namespace veltrix

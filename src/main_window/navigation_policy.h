@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shell/app_handle.h"
+#include "shell/window_attributes.h"
 
 namespace veltrix {
 
@@ -19,7 +20,7 @@ enum class NavigationChoice {
 // another host) and goes to the system browser otherwise; any other scheme loads.
 NavigationChoice decide_main_window_navigation(std::string_view url, std::string_view service_origin);
 
-// The main window's navigation handler: true to let the view load the URL.
-bool main_window_navigation_policy(const shell::AppHandle& app, const std::string& url);
+// The main window's navigation handler: load, or what happens instead.
+shell::NavigationAnswer main_window_navigation_policy(const shell::AppHandle& app, const std::string& url);
 
 }  // namespace veltrix
