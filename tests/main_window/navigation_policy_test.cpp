@@ -28,10 +28,16 @@ TEST(MainWindowNavigationTest, DecidesEachKindOfAddress) {
       {"veltrix-desktop://assistant/settings", NavigationChoice::AppLink},
       {"veltrix-desktop://auth/refresh", NavigationChoice::AppLink},
       {"veltrix-desktop:nothing", NavigationChoice::AppLink},
-      {"mailto:help@example.org", NavigationChoice::Load},
       {"about:blank", NavigationChoice::Load},
       {"data:text/html,hi", NavigationChoice::Load},
       {"blob:https://example.org/0b3f", NavigationChoice::Load},
+      {"file:///tmp/page.html", NavigationChoice::Load},
+      // Schemes no web view shows are never loaded: the page would be lost.
+      {"mailto:help@example.org", NavigationChoice::SystemHandler},
+      {"tel:+15551234567", NavigationChoice::SystemHandler},
+      {"MAILTO:help@example.org", NavigationChoice::SystemHandler},
+      {"sms:+15551234567", NavigationChoice::SystemHandler},
+      {"ftp://example.org/file", NavigationChoice::SystemHandler},
   };
   for (const auto& c : cases) EXPECT_EQ(decide_main_window_navigation(c.url, service), c.choice) << c.url;
   // Without a service host only the local hosts load.
@@ -70,6 +76,21 @@ TEST(MainWindowNavigationTest, PolicyOpensOtherHostsInTheBrowserAndActsOnAppLink
 
   EXPECT_TRUE(follow(app, "app://localhost/index.html?view=settings"));
   EXPECT_TRUE(follow(app, "about:blank"));
+}
+
+TEST(MainWindowNavigationTest, SchemesNoViewShowsGoToTheSystemWithinTheOpenersScope) {
+  auto [app, backend] = testsupport::main_window_app();
+  shell::Capability opener;
+  opener.windows = {"veltrix"};
+  opener.operations = {"shell:opener|open_url"};
+  opener.url_allow = {"mailto:*", "tel:*", "http://*", "https://*"};
+  backend->context_value.capabilities = {opener};
+  for (const char* url : {"mailto:help@example.org?subject=Case", "tel:+15551234567", "sms:+15551234567",
+                          "ftp://example.org/file", "zoommtg://join?id=1"}) {
+    EXPECT_FALSE(follow(app, url)) << url;
+  }
+  EXPECT_EQ(backend->recorded(),
+            (std::vector<std::string>{"open_url mailto:help@example.org?subject=Case", "open_url tel:+15551234567"}));
 }
 
 }  // namespace
