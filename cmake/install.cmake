@@ -1,9 +1,11 @@
-# cmake --install: the program, its desktop entry (the handler of
-# "veltrix-desktop" links) and its icons in the hicolor theme.
+# cmake --install: the program and its web process extension, its desktop
+# entry (the handler of "veltrix-desktop" links) and its icons in the hicolor
+# theme.
 include(GNUInstallDirs)
 
 if(TARGET veltrix-desktop)
   install(TARGETS veltrix-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS shell-frame-guard LIBRARY DESTINATION ${VELTRIX_WEB_EXTENSIONS_INSTALL_DIR})
 endif()
 
 # The entry names the program where it is installed: the prefix is the one

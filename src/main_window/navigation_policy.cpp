@@ -4,6 +4,8 @@
 #include "main_window/main_window_addresses.h"
 #include "platform/settings/settings.h"
 #include "shell/context.h"
+#include "shell/opener.h"
+#include "shell/web_view_schemes.h"
 
 namespace veltrix {
 
@@ -13,7 +15,9 @@ NavigationChoice decide_main_window_navigation(std::string_view url, std::string
   auto parsed = platform::url::parse(url);
   if (!parsed) return NavigationChoice::Load;
   if (parsed->scheme == APP_LINK_SCHEME) return NavigationChoice::AppLink;
-  if (parsed->scheme != "http" && parsed->scheme != "https") return NavigationChoice::Load;
+  if (parsed->scheme != "http" && parsed->scheme != "https") {
+    return shell::web_view_shows_scheme(parsed->scheme) ? NavigationChoice::Load : NavigationChoice::SystemHandler;
+  }
   if (parsed->host && !parsed->host->empty()) {
     const std::string& host = *parsed->host;
     std::string service_host = host_of(service_origin);
@@ -24,21 +28,22 @@ NavigationChoice decide_main_window_navigation(std::string_view url, std::string
   return NavigationChoice::SystemBrowser;
 }
 
-bool main_window_navigation_policy(const shell::AppHandle& app, const std::string& url) {
+shell::NavigationAnswer main_window_navigation_policy(const shell::AppHandle& app, const std::string& url) {
   switch (decide_main_window_navigation(url, platform::settings().service_origin)) {
     case NavigationChoice::Load:
-      return true;
+      return {};
     case NavigationChoice::AppLink:
-      // Acted on once the view has its answer, not inside its decision.
-      if (auto parsed = platform::url::parse(url)) {
-        (void)app.run_on_main_thread([app, link = std::move(*parsed)] { handle_app_link(app, link); });
-      }
-      return false;
+      return {false, [app, url] {
+                if (auto link = platform::url::parse(url)) handle_app_link(app, *link);
+              }};
     case NavigationChoice::SystemBrowser:
-      (void)app.open_url(url);
-      return false;
+      return {false, [app, url] { (void)app.open_url(url); }};
+    case NavigationChoice::SystemHandler:
+      return {false, [app, url] {
+                if (shell::open_url_in_scope(app.context(), MAIN_WINDOW_LABEL, url)) (void)app.open_url(url);
+              }};
   }
-  return false;
+  return {};
 }
 
 }  // namespace veltrix

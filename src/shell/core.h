@@ -6,6 +6,8 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <future>
 #include <type_traits>
 #include <cstdint>
@@ -30,6 +32,10 @@ struct WindowRecord {
   // Known only to the shell object injected into the view's local pages.
   std::string channel_key;
   bool destroying = false;
+  // The view's web process runs the frame guard (frame_guard.h), and the
+  // navigations held with it, oldest first, with what runs instead of each.
+  bool frame_guard = false;
+  std::deque<std::pair<std::string, std::function<void()>>> held;
 };
 
 // One page listener: a handler number of a page in a window.
@@ -105,7 +111,12 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   void on_message(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
   void on_scheme_request(WebKitURISchemeRequest* request);
   WebKitWebView* on_automation_view();
+  // True to let the view go on with a navigation of one of its frames.
   bool allow_navigation(const std::string& label, const std::string& url);
+  // A failed top-level load: true when it was a held navigation, whose
+  // replacement then runs (the page stays, no error page).
+  bool on_top_level_failed(const std::string& label, const std::string& failing_uri);
+  void on_frame_guard(const std::string& label, bool running);
   void on_new_window_request(const std::string& label, const std::string& url);
   // True when the certificate verifies against the extra CA: it is then
   // allowed for the host and the page loaded again.

@@ -2,6 +2,7 @@
 // framework operations pages may call.
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "platform/crypto/crypto.h"
 #include "platform/url/url.h"
 #include "shell/core.h"
+#include "shell/frame_guard.h"
 #include "shell/local_origin.h"
 #include "shell/local_server.h"
 #include "shell/page_message.h"
@@ -63,6 +65,23 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (tag->core->allow_navigation(tag->label, uri ? uri : "")) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError*, gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  return tag->core->on_top_level_failed(tag->label, failing_uri ? failing_uri : "") ? TRUE : FALSE;
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), FRAME_GUARD_READY) != 0) return FALSE;
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_frame_guard(tag->label, true);
+  return TRUE;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_frame_guard(tag->label, false);
 }
 
 // A page's window.open: no window is made; the address goes to the
@@ -171,8 +190,12 @@ Outcome<void> Core::open() {
   std::string cache = std::string(g_get_user_cache_dir()) + "/" + context_.identity.identifier;
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  // One web process per view for its whole life: the frame guard's holds
+  // go to the process that will load the held navigation.
+  web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                 "process-swap-on-cross-site-navigation-enabled", FALSE, nullptr));
   g_object_unref(manager);
+  webkit_web_context_set_web_extensions_directory(web_context_, web_extensions_folder().c_str());
   webkit_web_context_register_uri_scheme(web_context_, std::string(LOCAL_SCHEME).c_str(), on_scheme, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(LOCAL_SCHEME).c_str());
@@ -278,6 +301,12 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), new Tag{this, label}, delete_tag,
                         GConnectFlags(0));
   g_signal_connect_data(view, "create", G_CALLBACK(on_create), new Tag{this, label}, delete_tag, GConnectFlags(0));
+  g_signal_connect_data(view, "load-failed", G_CALLBACK(on_load_failed), new Tag{this, label}, delete_tag,
+                        GConnectFlags(0));
+  g_signal_connect_data(view, "user-message-received", G_CALLBACK(on_user_message), new Tag{this, label}, delete_tag,
+                        GConnectFlags(0));
+  g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), new Tag{this, label},
+                        delete_tag, GConnectFlags(0));
   g_signal_connect_data(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), new Tag{this, label},
                         delete_tag, GConnectFlags(0));
   return view;
@@ -331,7 +360,43 @@ bool Core::on_tls_error(const std::string& label, const std::string& failing_uri
 bool Core::allow_navigation(const std::string& label, const std::string& url) {
   auto* record = find(label);
   if (!record || !record->attributes.on_navigation) return true;
-  return record->attributes.on_navigation(url);
+  NavigationAnswer answer = record->attributes.on_navigation(url);
+  if (answer.load) return true;
+  if (!record->frame_guard) {
+    // No way to tell the frame: the rule is kept as if the top-level page asked.
+    if (answer.instead) post(std::move(answer.instead));
+    return false;
+  }
+  // Held before the view hears the answer, so the hold reaches the web
+  // process first; a sub-frame's navigation then goes on.
+  webkit_web_view_send_message_to_page(
+      record->view, webkit_user_message_new(FRAME_GUARD_HOLD, g_variant_new_string(url.c_str())), nullptr, nullptr,
+      nullptr);
+  record->held.emplace_back(url, std::move(answer.instead));
+  if (record->held.size() > HELD_NAVIGATION_LIMIT) record->held.pop_front();
+  return true;
+}
+
+bool Core::on_top_level_failed(const std::string& label, const std::string& failing_uri) {
+  auto original = held_navigation(failing_uri);
+  if (!original) return false;
+  auto* record = find(label);
+  if (!record) return true;
+  // The latest hold of the address: older ones were sub-frames'.
+  auto it = std::find_if(record->held.rbegin(), record->held.rend(),
+                         [&](const auto& held) { return held.first == *original; });
+  if (it == record->held.rend()) return true;
+  auto instead = std::move(it->second);
+  record->held.erase(std::next(it).base());
+  if (instead) post(std::move(instead));
+  return true;
+}
+
+void Core::on_frame_guard(const std::string& label, bool running) {
+  auto* record = find(label);
+  if (!record) return;
+  record->frame_guard = running;
+  if (!running) record->held.clear();
 }
 
 void Core::on_page_committed(const std::string& label) {

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "platform/url/url.h"
 #include "shell/command.h"
 #include "shell/page_scripts.h"
+#include "shell/permissions.h"
 
 namespace shell {
 
@@ -25,6 +27,14 @@ Outcome<void> open_with_system(std::string_view url) {
     return fail("failed to open " + std::string(url) + ": " + take_error(error));
   }
   return {};
+}
+
+bool open_url_in_scope(const Context& context, std::string_view label, std::string_view url) {
+  auto parsed = platform::url::parse(url);
+  if (!parsed) return false;
+  Caller caller{std::string(label), "", true};
+  return check_url_scope(context.capabilities, "shell:opener|open_url", caller, platform::url::href(*parsed))
+      .has_value();
 }
 
 Service opener_service(OpenerOptions options) {

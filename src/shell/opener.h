@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/outcome.h"
+#include "shell/context.h"
 #include "shell/service.h"
 
 namespace shell {
@@ -20,5 +21,9 @@ Service opener_service(OpenerOptions options);
 
 // The system's default handler for the URL (the browser for web links).
 Outcome<void> open_with_system(std::string_view url);
+
+// Whether the URL scope of "shell:opener|open_url", as granted to the local
+// pages of the window, admits the URL.
+bool open_url_in_scope(const Context& context, std::string_view label, std::string_view url);
 
 }  // namespace shell

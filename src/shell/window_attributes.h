@@ -8,6 +8,13 @@
 
 namespace shell {
 
+// What a window's navigation rule makes of a navigation of its top-level
+// page: load it, or keep the page and run `instead`.
+struct NavigationAnswer {
+  bool load = true;
+  std::function<void()> instead;
+};
+
 // Everything a window is built from. The defaults are the framework's.
 struct WindowAttributes {
   std::string label;
@@ -38,8 +45,12 @@ struct WindowAttributes {
   std::optional<bool> devtools;  // none: off
   std::optional<std::string> user_agent;
   bool background_throttling = true;
-  // Asked before every top-level navigation; false keeps the current page.
-  std::function<bool(const std::string& url)> on_navigation;
+  // The rule for navigations of the top-level page. Every frame's
+  // navigation is asked, but the answer binds the top-level page only:
+  // `instead` runs (on the main thread, after the view's decision) once the
+  // navigation is known to be the top-level page's, and a sub-frame loads
+  // as its page allows.
+  std::function<NavigationAnswer(const std::string& url)> on_navigation;
 };
 
 }  // namespace shell

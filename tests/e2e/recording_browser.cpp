@@ -6,16 +6,22 @@
 
 namespace e2e {
 
-RecordingBrowser::RecordingBrowser(const Program& program) : log_(program.root() + "/opened.txt") {
+RecordingBrowser::RecordingBrowser(const Program& program) : RecordingBrowser(program, {"http", "https"}) {}
+
+RecordingBrowser::RecordingBrowser(const Program& program, const std::vector<std::string>& schemes)
+    : log_(program.root() + "/opened.txt") {
   const std::string handler = program.root() + "/recording-browser";
   write_file(handler, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log_ + "'\n");
   chmod(handler.c_str(), 0755);
+  std::string types, defaults;
+  for (const auto& scheme : schemes) {
+    types += "x-scheme-handler/" + scheme + ";";
+    defaults += "x-scheme-handler/" + scheme + "=veltrix-recording-browser.desktop\n";
+  }
   write_file(program.data_home() + "/applications/veltrix-recording-browser.desktop",
-             "[Desktop Entry]\nType=Application\nName=Recording browser\nExec=" + handler +
-                 " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
-  write_file(program.config_home() + "/mimeapps.list",
-             "[Default Applications]\nx-scheme-handler/http=veltrix-recording-browser.desktop\n"
-             "x-scheme-handler/https=veltrix-recording-browser.desktop\n");
+             "[Desktop Entry]\nType=Application\nName=Recording browser\nExec=" + handler + " %u\nMimeType=" + types +
+                 "\nNoDisplay=true\n");
+  write_file(program.config_home() + "/mimeapps.list", "[Default Applications]\n" + defaults);
 }
 
 std::vector<std::string> RecordingBrowser::opened(std::size_t count, std::chrono::milliseconds wait) const {

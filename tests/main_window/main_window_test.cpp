@@ -24,8 +24,8 @@ TEST(EnsureMainWindowTest, BuildsTheMissingWindowShownOnTheLocalMainView) {
   EXPECT_TRUE(a->resizable && a->decorations && a->centered && a->visible);
   EXPECT_FALSE(a->transparent || a->always_on_top || a->skip_taskbar);
   ASSERT_TRUE(a->on_navigation);
-  EXPECT_FALSE(a->on_navigation("https://example.org/"));
-  EXPECT_TRUE(a->on_navigation("app://localhost/index.html?view=main"));
+  EXPECT_FALSE(a->on_navigation("https://example.org/").load);
+  EXPECT_TRUE(a->on_navigation("app://localhost/index.html?view=main").load);
 
   backend->failures["build_window veltrix"] = "cannot build";
   std::erase(backend->labels, "veltrix");

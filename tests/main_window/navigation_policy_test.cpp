@@ -28,36 +28,69 @@ TEST(MainWindowNavigationTest, DecidesEachKindOfAddress) {
       {"veltrix-desktop://assistant/settings", NavigationChoice::AppLink},
       {"veltrix-desktop://auth/refresh", NavigationChoice::AppLink},
       {"veltrix-desktop:nothing", NavigationChoice::AppLink},
-      {"mailto:help@example.org", NavigationChoice::Load},
       {"about:blank", NavigationChoice::Load},
       {"data:text/html,hi", NavigationChoice::Load},
       {"blob:https://example.org/0b3f", NavigationChoice::Load},
+      {"file:///tmp/page.html", NavigationChoice::Load},
+      // Schemes no web view shows are never loaded: the page would be lost.
+      {"mailto:help@example.org", NavigationChoice::SystemHandler},
+      {"tel:+15551234567", NavigationChoice::SystemHandler},
+      {"MAILTO:help@example.org", NavigationChoice::SystemHandler},
+      {"sms:+15551234567", NavigationChoice::SystemHandler},
+      {"ftp://example.org/file", NavigationChoice::SystemHandler},
   };
   for (const auto& c : cases) EXPECT_EQ(decide_main_window_navigation(c.url, service), c.choice) << c.url;
   // Without a service host only the local hosts load.
   EXPECT_EQ(decide_main_window_navigation("https://service.example.test/", ""), NavigationChoice::SystemBrowser);
 }
 
+// The answer for the URL, with what it does instead carried out.
+bool follow(const shell::AppHandle& app, const std::string& url) {
+  auto answer = main_window_navigation_policy(app, url);
+  if (!answer.load && answer.instead) answer.instead();
+  return answer.load;
+}
+
 TEST(MainWindowNavigationTest, PolicyOpensOtherHostsInTheBrowserAndActsOnAppLinks) {
   auto [app, backend] = testsupport::main_window_app();
-  EXPECT_FALSE(main_window_navigation_policy(app, "https://example.org/a?b=1#c"));
+  // Nothing happens before the shell knows the navigation is the top-level page's.
+  auto answer = main_window_navigation_policy(app, "https://example.org/a?b=1#c");
+  EXPECT_FALSE(answer.load);
+  EXPECT_TRUE(backend->recorded().empty());
+  ASSERT_TRUE(answer.instead);
+  answer.instead();
   EXPECT_EQ(backend->recorded(), (std::vector<std::string>{"open_url https://example.org/a?b=1#c"}));
 
   // A failure to open the browser still cancels.
   backend->calls.clear();
   backend->failures["open_url https://example.org/x"] = "no browser";
-  EXPECT_FALSE(main_window_navigation_policy(app, "https://example.org/x"));
+  EXPECT_FALSE(follow(app, "https://example.org/x"));
 
   // A program link is acted on and never loaded; one the window does not act on does nothing.
   backend->calls.clear();
-  EXPECT_FALSE(main_window_navigation_policy(app, "veltrix-desktop://auth/refresh"));
-  EXPECT_FALSE(main_window_navigation_policy(app, "veltrix-desktop://auth/callback#access_token=a"));
+  EXPECT_FALSE(follow(app, "veltrix-desktop://auth/refresh"));
+  EXPECT_FALSE(follow(app, "veltrix-desktop://auth/callback#access_token=a"));
   EXPECT_TRUE(backend->recorded().empty());
-  EXPECT_FALSE(main_window_navigation_policy(app, "veltrix-desktop://assistant/back?target=local"));
+  EXPECT_FALSE(follow(app, "veltrix-desktop://assistant/back?target=local"));
   EXPECT_EQ(backend->navigated(), (std::vector<std::string>{"app://localhost/index.html?view=main"}));
 
-  EXPECT_TRUE(main_window_navigation_policy(app, "app://localhost/index.html?view=settings"));
-  EXPECT_TRUE(main_window_navigation_policy(app, "about:blank"));
+  EXPECT_TRUE(follow(app, "app://localhost/index.html?view=settings"));
+  EXPECT_TRUE(follow(app, "about:blank"));
+}
+
+TEST(MainWindowNavigationTest, SchemesNoViewShowsGoToTheSystemWithinTheOpenersScope) {
+  auto [app, backend] = testsupport::main_window_app();
+  shell::Capability opener;
+  opener.windows = {"veltrix"};
+  opener.operations = {"shell:opener|open_url"};
+  opener.url_allow = {"mailto:*", "tel:*", "http://*", "https://*"};
+  backend->context_value.capabilities = {opener};
+  for (const char* url : {"mailto:help@example.org?subject=Case", "tel:+15551234567", "sms:+15551234567",
+                          "ftp://example.org/file", "zoommtg://join?id=1"}) {
+    EXPECT_FALSE(follow(app, url)) << url;
+  }
+  EXPECT_EQ(backend->recorded(),
+            (std::vector<std::string>{"open_url mailto:help@example.org?subject=Case", "open_url tel:+15551234567"}));
 }
 
 }  // namespace
