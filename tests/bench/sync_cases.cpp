@@ -1,7 +1,9 @@
 // The native work of one sync_cases call on a full page: parsing a
 // 1,000-case reply, 2,000 digests and the sort by key; beside it, the
 // anchors: a simdjson parse of the same reply and one SHA-256 pass over the
-// bytes that the digests cover.
+// bytes that the digests cover. Its neighbour: reading a token reply whose
+// user metadata holds many keys (26,000 make about 275 KB), which must take
+// time in proportion to its size.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 
 #include <string>
 
+#include "auth/auth_requests.h"
 #include "platform/json/record.h"
 #include "platform/crypto/crypto.h"
 #include "sync/case_summary.h"
@@ -54,6 +57,32 @@ void BM_SummarizeOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SummarizeOnly)->Unit(benchmark::kMicrosecond);
+
+// A token reply whose user metadata holds `keys` members.
+std::string token_reply_with_metadata_keys(std::int64_t keys) {
+  std::string s = R"({"access_token":"a","refresh_token":"r","expires_in":3600,"user":{"id":"u1","user_metadata":{)";
+  for (std::int64_t i = 0; i < keys; ++i) {
+    if (i) s += ",";
+    s += "\"m" + std::to_string(i) + "\":" + std::to_string(i % 10);
+  }
+  s += "}}}";
+  return s;
+}
+
+void BM_TokenReplyWithManyMetadataKeys(benchmark::State& state) {
+  const std::string body = token_reply_with_metadata_keys(state.range(0));
+  for (auto _ : state) {
+    auto reply = platform::json::read<veltrix::TokenResponse>(body);
+    if (!reply) {
+      state.SkipWithError(reply.error().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(reply);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+  state.counters["bytes"] = static_cast<double>(body.size());
+}
+BENCHMARK(BM_TokenReplyWithManyMetadataKeys)->Arg(26'000)->Arg(52'000)->Unit(benchmark::kMillisecond);
 
 void BM_AnchorSimdjsonParse(benchmark::State& state) {
   const std::string body = thousand_case_reply();

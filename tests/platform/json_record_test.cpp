@@ -175,6 +175,86 @@ TEST(JsonRecord, KeepsNumbersBeyondRangeSoundly) {
   EXPECT_FALSE(json::parse("[1e400,1.]"));
 }
 
+// A "-0" that is an exponent is not the integer minus zero.
+TEST(JsonRecord, ReadsExponentsOfMinusZero) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1e-0", "1.0"},
+      {"[1.5E-0]", "[1.5]"},
+      {R"({"x":2e-0})", R"({"x":2.0})"},
+      {"[-0,1e-0,-0e-0,-0E-00,-0]", "[-0.0,1.0,-0.0,-0.0,-0.0]"},
+  };
+  for (const auto& [text, kept] : cases) {
+    auto v = json::parse(text);
+    ASSERT_TRUE(v) << text << " " << v.error();
+    EXPECT_EQ(json::dump(*v), kept) << text;
+  }
+  auto s = json::read<Sample>(R"({"name":"a","count":1,"flag":false,"numbers":[2e-0,-1E-0]})");
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(s->numbers, (std::vector<double>{2, -1}));
+}
+
+// A record read from text and one read from the text's parsed value (the
+// path of command arguments) follow one rule: the same record, or the same
+// failure.
+TEST(JsonRecord, ReadsTheSameFromTextAndFromAParsedValue) {
+  const char* cases[] = {
+      kGood,
+      R"(["a",1,true,"n",["Li"],{"k":[1e400]},[0.5]])",
+      // numbers beyond double range: refused where a field reads them, kept
+      // as null in an any-value member, skipped under an unknown key
+      R"({"name":"a","count":1,"flag":false,"note":1e400,"numbers":[]})",
+      R"({"name":"a","count":1,"flag":false,"numbers":[1,-1e400]})",
+      R"({"name":"a","count":1e400,"flag":false,"numbers":[]})",
+      R"({"name":"a","count":1,"flag":false,"inner":[1e400],"numbers":[]})",
+      R"(["a",1,true,-1e400,null,null,[]])",
+      R"({"name":"a","count":1,"flag":false,"extra":{"n":1e400},"numbers":[]})",
+      R"({"name":"a","count":1,"flag":false,"x":1e400,"numbers":[]})",
+      // integers beyond 64 bits, minus zero, and the other wrong types
+      R"({"name":"a","count":18446744073709551616,"flag":false,"numbers":[]})",
+      R"({"name":"a","count":-0,"flag":false,"numbers":[]})",
+      R"({"name":"a","count":1,"flag":false,"numbers":[18446744073709551616,-0]})",
+      R"({"note":5,"name":1,"count":1,"flag":false,"numbers":[]})",
+      R"({"name":"a","count":1,"flag":false})",
+      R"(["a",1,true,null,null,null])",
+      R"("a")",
+  };
+  for (const char* text : cases) {
+    auto from_text = json::read<Sample>(text);
+    auto value = json::parse(text);
+    ASSERT_TRUE(value) << text << " " << value.error();
+    auto from_value = json::from_value<Sample>(*value);
+    ASSERT_EQ(from_text.has_value(), from_value.has_value())
+        << text << " -> " << (from_text ? "read" : from_text.error()) << " / "
+        << (from_value ? "read" : from_value.error());
+    if (from_text) {
+      EXPECT_EQ(json::write(*from_text), json::write(*from_value)) << text;
+    } else {
+      EXPECT_EQ(from_text.error(), from_value.error()) << text;
+    }
+  }
+  EXPECT_EQ(json::from_value<Sample>(*json::parse(R"({"name":"a","count":1,"flag":false,"note":1e400,"numbers":[]})"))
+                .error(),
+            "invalid type: number beyond the range of a double, expected a string");
+}
+
+// Objects of many keys keep their order, and a key given twice among them
+// is found: the first repeat in the text is the one named.
+TEST(JsonRecord, ManyKeysKeepTheirOrderAndRepeatsAreFound) {
+  std::string text = "{";
+  std::string expected = "{";
+  for (int i = 0; i < 200; ++i) {
+    const std::string member = "\"k" + std::to_string((i * 37) % 200) + "\":" + std::to_string(i);
+    text += (i ? "," : "") + member;
+    expected += (i ? "," : "") + member;
+  }
+  auto v = json::parse(text + "}");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(json::dump(*v), expected + "}");
+  EXPECT_EQ(json::parse(text + R"(,"k9":0,"k3":0})").error(), "duplicate field `k9`");
+  EXPECT_EQ(json::parse(R"({"k3":0,"k9":0,"k9":1,"k3":1})").error(), "duplicate field `k9`");
+  EXPECT_EQ(json::parse("[" + text + R"(,"k150":0}])").error(), "duplicate field `k150`");
+}
+
 // One bound for every document, however the depth is reached.
 TEST(JsonRecord, DepthBound) {
   auto nested = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };

@@ -37,7 +37,8 @@ simdjson::dom::parser& thread_parser() {
 bool continues_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E'; }
 
 // simdjson reads the integer -0 as 0, losing its sign; written as -0.0 it
-// keeps the sign, so that a reader of unsigned values refuses it.
+// keeps the sign, so that a reader of unsigned values refuses it. A "-0"
+// after "e" or "E" is an exponent and stays as it is.
 std::string mark_negative_zeros(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
@@ -53,8 +54,8 @@ std::string mark_negative_zeros(std::string_view text) {
       }
     } else if (c == '"') {
       in_string = true;
-    } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '0' &&
-               (i + 2 == text.size() || !continues_number(text[i + 2]))) {
+    } else if (c == '-' && (i == 0 || (text[i - 1] != 'e' && text[i - 1] != 'E')) && i + 1 < text.size() &&
+               text[i + 1] == '0' && (i + 2 == text.size() || !continues_number(text[i + 2]))) {
       out += "0.0";
       ++i;
     }

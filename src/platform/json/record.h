@@ -25,7 +25,9 @@
 // unknown keys are skipped with their values, which need only be well-formed.
 // std::optional fields read missing or null as absent. std::uint64_t takes
 // only a non-negative integer literal that fits; double takes any number
-// within double range. A number beyond it reads as null into a Value.
+// within double range. A number beyond it is refused wherever a string,
+// number or other typed field reads it; a Value keeps it as an infinity,
+// written as null. from_value reads a parsed Value by the same rules.
 // Writing is compact, keys in declared order, absent optionals as null.
 
 #include <cmath>
@@ -79,125 +81,35 @@ struct is_vector : std::false_type {};
 template <class T>
 struct is_vector<std::vector<T>> : std::true_type {};
 
-std::string invalid_type(const Value& got, std::string_view expected);
-
-// Reads one value of type T from a parsed JSON value.
-template <class T>
-Outcome<T> from_value(const Value& v);
-
-template <Record T>
-Outcome<T> record_from_value(const Value& v) {
-  const std::string expected = "struct " + std::string(T::json_name);
-  constexpr auto fields = T::json_fields();
-  constexpr std::size_t count = std::tuple_size_v<decltype(fields)>;
-  T out{};
-  std::string error;
-
-  if (v.is_object()) {
-    auto read_one = [&](const auto& f) {
-      if (!error.empty()) return;
-      using M = std::remove_cvref_t<decltype(out.*(f.member))>;
-      auto it = v.find(std::string(f.key));
-      if (it == v.end()) {
-        if constexpr (is_optional<M>::value) {
-          out.*(f.member) = std::nullopt;
-        } else {
-          error = "missing field `" + std::string(f.key) + "`";
-        }
-        return;
-      }
-      auto r = from_value<M>(*it);
-      if (!r) {
-        error = r.error();
-        return;
-      }
-      out.*(f.member) = std::move(*r);
-    };
-    std::apply([&](const auto&... f) { (read_one(f), ...); }, fields);
-  } else if (array_form<T>() && v.is_array()) {
-    if (v.size() < count) {
-      return fail("invalid length " + std::to_string(v.size()) + ", expected " + expected + " with " +
-                  std::to_string(count) + " elements");
-    }
-    if (v.size() > count) {
-      return fail("invalid length " + std::to_string(v.size()) + ", expected fewer elements in array");
-    }
-    std::size_t index = 0;
-    auto read_one = [&](const auto& f) {
-      const Value& element = v[index++];
-      if (!error.empty()) return;
-      using M = std::remove_cvref_t<decltype(out.*(f.member))>;
-      auto r = from_value<M>(element);
-      if (!r) {
-        error = r.error();
-        return;
-      }
-      out.*(f.member) = std::move(*r);
-    };
-    std::apply([&](const auto&... f) { (read_one(f), ...); }, fields);
-  } else {
-    return fail(invalid_type(v, expected));
+// An "any JSON value" member: a copy of what the node holds.
+inline bool copy_value(const Node& n, Value& out, std::string& error) {
+  auto v = value_of(n);
+  if (!v) {
+    error = v.error();
+    return false;
   }
-  if (!error.empty()) return fail(std::move(error));
-  return out;
+  out = std::move(*v);
+  return true;
+}
+inline bool copy_value(const ValueNode& n, Value& out, std::string&) {
+  out = n.value();
+  return true;
 }
 
-template <class T>
-Outcome<T> from_value(const Value& v) {
-  if constexpr (is_optional<T>::value) {
-    if (v.is_null()) return T{std::nullopt};
-    auto inner = from_value<typename T::value_type>(v);
-    if (!inner) return fail(inner.error());
-    return T{std::move(*inner)};
-  } else if constexpr (std::is_same_v<T, Value>) {
-    return v;
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!v.is_string()) return fail(invalid_type(v, "a string"));
-    return v.template get<std::string>();
-  } else if constexpr (std::is_same_v<T, bool>) {
-    if (!v.is_boolean()) return fail(invalid_type(v, "a boolean"));
-    return v.template get<bool>();
-  } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-    if (!v.is_number_unsigned()) return fail(invalid_type(v, "u64"));
-    return v.template get<std::uint64_t>();
-  } else if constexpr (std::is_same_v<T, std::int64_t>) {
-    if (v.is_number_integer() && !v.is_number_unsigned()) return v.template get<std::int64_t>();
-    if (v.is_number_unsigned() && v.template get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
-      return static_cast<std::int64_t>(v.template get<std::uint64_t>());
-    }
-    return fail(invalid_type(v, "i64"));
-  } else if constexpr (std::is_same_v<T, double>) {
-    if (!v.is_number()) return fail(invalid_type(v, "f64"));
-    return v.template get<double>();
-  } else if constexpr (is_vector<T>::value) {
-    if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
-    T out;
-    out.reserve(v.size());
-    for (const Value& element : v) {
-      auto r = from_value<typename T::value_type>(element);
-      if (!r) return fail(r.error());
-      out.push_back(std::move(*r));
-    }
-    return out;
-  } else {
-    static_assert(Record<T>, "no JSON reading for this type");
-    return record_from_value<T>(v);
-  }
-}
+// Reads one value of type T from a node of a parsed document (Node) or of
+// a Value (ValueNode), by the same rules; on failure says why in `error`.
+// Recursion follows the record's own types; "any JSON value" members are
+// bounded by the document's depth.
+template <class T, class N>
+bool from_node(const N& n, T& out, std::string& error);
 
-// Reads one value of type T from a node of a parsed document; on failure
-// says why in `error`. Recursion follows the record's own types; "any JSON
-// value" members are bounded by the document's depth.
-template <class T>
-bool from_node(const Node& n, T& out, std::string& error);
-
-template <Record T>
-bool record_from_node(const Node& n, T& out, std::string& error) {
+template <Record T, class N>
+bool record_from_node(const N& n, T& out, std::string& error) {
   constexpr auto fields = T::json_fields();
   constexpr std::size_t count = std::tuple_size_v<decltype(fields)>;
   if (n.kind() == Kind::object) {
     bool seen[count] = {};
-    const bool read_all = n.each_member([&](std::string_view key, const Node& value) {
+    const bool read_all = n.each_member([&](std::string_view key, const N& value) {
       std::size_t index = 0;
       bool matched = false;
       bool ok = true;
@@ -247,7 +159,7 @@ bool record_from_node(const Node& n, T& out, std::string& error) {
       return false;
     }
     std::size_t index = 0;
-    return n.each_element([&](const Node& element) {
+    return n.each_element([&](const N& element) {
       std::size_t at = 0;
       bool ok = true;
       auto read_one = [&](const auto& f) {
@@ -262,8 +174,8 @@ bool record_from_node(const Node& n, T& out, std::string& error) {
   return false;
 }
 
-template <class T>
-bool from_node(const Node& n, T& out, std::string& error) {
+template <class T, class N>
+bool from_node(const N& n, T& out, std::string& error) {
   auto wrong = [&](std::string_view expected) {
     error = "invalid type: " + describe(n) + ", expected " + std::string(expected);
     return false;
@@ -277,13 +189,7 @@ bool from_node(const Node& n, T& out, std::string& error) {
     if (!out) out.emplace();
     return from_node(n, *out, error);
   } else if constexpr (std::is_same_v<T, Value>) {
-    auto v = value_of(n);
-    if (!v) {
-      error = v.error();
-      return false;
-    }
-    out = std::move(*v);
-    return true;
+    return copy_value(n, out, error);
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (kind != Kind::string) return wrong("a string");
     out = n.string();
@@ -320,7 +226,7 @@ bool from_node(const Node& n, T& out, std::string& error) {
     if (kind != Kind::array) return wrong("a sequence");
     out.clear();
     out.reserve(n.size());
-    return n.each_element([&](const Node& element) {
+    return n.each_element([&](const N& element) {
       out.emplace_back();
       return from_node(element, out.back(), error);
     });
@@ -339,6 +245,15 @@ Outcome<T> read(std::string_view text) {
   T out{};
   std::string error;
   if (!from_node(*root, out, error)) return fail(std::move(error));
+  return out;
+}
+
+// Reads a T from a JSON value by the rules of read.
+template <class T>
+Outcome<T> from_value(const Value& v) {
+  T out{};
+  std::string error;
+  if (!from_node(ValueNode(v), out, error)) return fail(std::move(error));
   return out;
 }
 
