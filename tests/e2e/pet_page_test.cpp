@@ -55,13 +55,14 @@ std::string one_case(const std::string& status) {
          R"("caseCount":1,"limit":1000,"offset":0,"hasMore":false})";
 }
 
-// Presses the first button at `from`, moves in steps to `to` and releases it there.
-void drag(std::pair<int, int> from, std::pair<int, int> to) {
+// Presses the first button at `from` on the window, once the pointer there
+// reaches it, moves in steps to `to` and releases it there.
+void drag(unsigned long window, std::pair<int, int> from, std::pair<int, int> to) {
   Display* d = XOpenDisplay(nullptr);
   ASSERT_TRUE(d);
   XTestFakeMotionEvent(d, -1, from.first, from.second, CurrentTime);
   XSync(d, False);
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(wait_for_click_through(window, false, 3s));
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
   XSync(d, False);
   constexpr int STEPS = 10;
@@ -71,7 +72,6 @@ void drag(std::pair<int, int> from, std::pair<int, int> to) {
                          from.second + (to.second - from.second) * i / STEPS, CurrentTime);
     XSync(d, False);
   }
-  std::this_thread::sleep_for(100ms);
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);
   XCloseDisplay(d);
@@ -136,20 +136,22 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
   // The native side has the pet's box: a click on the window's empty corner
   // goes through to the window below, one on the pet reaches the page.
   ClickTarget under(taller->x - 100, taller->y - 100, 700, 500, "Under");
-  ASSERT_EQ(p.run("window.__presses = 0; document.addEventListener('pointerdown', () => window.__presses++); return true;"),
+  ASSERT_EQ(p.run("window.__presses = 0; window.__releases = 0;"
+                  " document.addEventListener('pointerdown', () => window.__presses++);"
+                  " document.addEventListener('pointerup', () => window.__releases++); return true;"),
             true);
   auto box = p.run("const r = document.querySelector('.pet-button').getBoundingClientRect();"
                    " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];");
   ASSERT_TRUE(box.is_array()) << box;
   int cx = taller->x + box[0].get<int>(), cy = taller->y + box[1].get<int>();
   move_pointer(taller->x + 4, taller->y + 4);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_click_through(taller->id, true, 3s));
   click_at(taller->x + 4, taller->y + 4);
   EXPECT_EQ(under.presses(3s), 1);
   EXPECT_EQ(p.run("return window.__presses;"), 0);
 
   // A drag on the pet moves the window by the drag distance and opens no chat.
-  drag({cx, cy}, {cx + 60, cy + 40});
+  drag(taller->id, {cx, cy}, {cx + 60, cy + 40});
   auto moved = wait_for_window(
       p.program->pid(), PET_TITLE,
       [](const XWindow& w) { return w.mapped && w.height == 191 && w.x != 0; }, 5s);
@@ -161,8 +163,13 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
   }
   EXPECT_EQ(at(), std::pair(taller->x + 60, taller->y + 40));
   EXPECT_EQ(p.run("return window.__presses;"), 1);
-  std::this_thread::sleep_for(600ms);
-  EXPECT_EQ(p.run("return window.__sent.filter((c) => c.name === 'show_assistant_chat').length;"), 0);
+  // The release's click, taken for a single click, would have started the
+  // page's timer of the double-click time (260 ms); a page timer started
+  // after the release, and longer, ends after it.
+  ASSERT_TRUE(p.until("return window.__releases === 1;", 5s));
+  EXPECT_EQ(p.run("return new Promise((r) => setTimeout(r, 500)).then(() =>"
+                  " window.__sent.filter((c) => c.name === 'show_assistant_chat').length);"),
+            0);
   auto chat = windows_of(p.program->pid(), CHAT_TITLE);
   ASSERT_EQ(chat.size(), 1u);
   EXPECT_FALSE(chat[0].mapped);
