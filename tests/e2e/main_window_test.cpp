@@ -287,10 +287,20 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
   auto views = d.handles().size();
   // A plain link, a subdomain of the service's host, and new-window
   // requests (target "_blank", window.open), which open nothing of ours.
-  ASSERT_TRUE(clicks_link(*r, "https://elsewhere.invalid/plain?q=1"));
-  ASSERT_TRUE(clicks_link(*r, "https://app.service.invalid/sub"));
-  ASSERT_TRUE(clicks_link(*r, "https://elsewhere.invalid/blank", "_blank"));
-  ASSERT_TRUE(clicks_link(*r, "https://elsewhere.invalid/opened", "", true));
+  // One at a time: the window's next navigation would cut one short whose
+  // decision is still to come.
+  struct Click {
+    std::string href, target;
+    bool open;
+  } clicks[] = {{"https://elsewhere.invalid/plain?q=1", "", false},
+                {"https://app.service.invalid/sub", "", false},
+                {"https://elsewhere.invalid/blank", "_blank", false},
+                {"https://elsewhere.invalid/opened", "", true}};
+  std::size_t count = 0;
+  for (const auto& c : clicks) {
+    ASSERT_TRUE(clicks_link(*r, c.href, c.target, c.open));
+    ASSERT_EQ(opened(*r, ++count).size(), count) << c.href;
+  }
   // Ctrl held on a plain link: the page script hands it to the window's rule.
   ASSERT_TRUE(d.execute(R"JS(
     const a = document.createElement('a');

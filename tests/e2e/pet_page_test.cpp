@@ -128,10 +128,13 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
                     " { detail: { petId: 'zodod', scale: 1.2 } })); return true;") == true);
   EXPECT_TRUE(p.until("return window.__sent.some((c) => c.name === 'set_pet_hit_regions' && c.ok === true);", 5s))
       << p.run("return window.__sent;");
-  auto taller = wait_for_window(p.program->pid(), PET_TITLE, [](const XWindow& w) { return w.height == 191; }, 5s);
+  // Resized and moved up are two steps: both have shown once the bottom edge is back.
+  static int bottom;
+  bottom = pet->y + pet->height;
+  auto taller = wait_for_window(
+      p.program->pid(), PET_TITLE, [](const XWindow& w) { return w.height == 191 && w.y + w.height == bottom; }, 5s);
   ASSERT_TRUE(taller) << p.program->stderr_text();
   EXPECT_EQ(taller->width, 360);
-  EXPECT_EQ(taller->y + taller->height, pet->y + pet->height);
 
   // The native side has the pet's box: a click on the window's empty corner
   // goes through to the window below, one on the pet reaches the page.
