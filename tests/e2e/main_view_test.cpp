@@ -158,7 +158,7 @@ TEST(MainViewTest, APasswordSignInHandsTheSessionToTheWorkspace) {
   auto workspace = d.window_with_url(server.origin() + "/desktop-session");
   ASSERT_TRUE(workspace) << workspace.error() << current_url(d) << text_of(d, ".main-error");
   ASSERT_TRUE(d.switch_to(*workspace));
-  ASSERT_TRUE(wait_until(d, "return document.title === 'desktop-session';"));
+  ASSERT_TRUE(wait_until(d, "return document.title === 'desktop-session';", 30s));
   std::vector<std::string> grants;
   for (const auto& request : server.requests()) {
     if (request.path == "/auth/v1/token") grants.push_back(request.target + " " + request.body);

@@ -133,7 +133,13 @@ Outcome<Json> click_link(Running& r, const std::string& href, const std::string&
     const [href, target, open] = arguments;
     const e = document.createElement(open ? 'button' : 'a');
     if (open) {
-      e.addEventListener('click', () => window.open(href));
+      window.__overButton = false;
+      sessionStorage.setItem('buttonClicks', '0');
+      e.addEventListener('pointermove', () => { window.__overButton = true; });
+      e.addEventListener('click', () => {
+        sessionStorage.setItem('buttonClicks', String(Number(sessionStorage.getItem('buttonClicks')) + 1));
+        window.open(href);
+      });
     } else {
       e.href = href;
       if (target) e.target = target;
@@ -149,7 +155,16 @@ Outcome<Json> click_link(Running& r, const std::string& href, const std::string&
   if (!made || !open) return made;
   auto window = wait_for_window(r.program->pid(), MAIN_TITLE, [](const XWindow& w) { return w.mapped; });
   if (!window) return fail("the main window is not shown");
-  click_at(window->x + (*made)[0].get<int>(), window->y + (*made)[1].get<int>());
+  const int x = window->x + (*made)[0].get<int>(), y = window->y + (*made)[1].get<int>();
+  // The page has seen the pointer on the button before it is pressed there.
+  move_pointer(x - 1, y);
+  move_pointer(x, y);
+  if (!wait_until(d, "return window.__overButton === true;")) return fail("the pointer did not reach the button");
+  click_at(x, y);
+  // Counted in session storage, which the page the click may load still reads.
+  if (!wait_until(d, "return sessionStorage.getItem('buttonClicks') === '1';")) {
+    return fail("the click did not reach the button");
+  }
   return made;
 }
 

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <functional>
 #include <thread>
 
 #include "page_actions.h"
@@ -56,8 +57,10 @@ std::string one_case(const std::string& status) {
 }
 
 // Presses the first button at `from` on the window, once the pointer there
-// reaches it, moves in steps to `to` and releases it there.
-void drag(unsigned long window, std::pair<int, int> from, std::pair<int, int> to) {
+// reaches it, moves in steps to `to` and releases it there once
+// `moved_there` holds.
+void drag(unsigned long window, std::pair<int, int> from, std::pair<int, int> to,
+          const std::function<bool()>& moved_there) {
   Display* d = XOpenDisplay(nullptr);
   ASSERT_TRUE(d);
   XTestFakeMotionEvent(d, -1, from.first, from.second, CurrentTime);
@@ -72,6 +75,7 @@ void drag(unsigned long window, std::pair<int, int> from, std::pair<int, int> to
                          from.second + (to.second - from.second) * i / STEPS, CurrentTime);
     XSync(d, False);
   }
+  EXPECT_TRUE(moved_there());
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);
   XCloseDisplay(d);
@@ -154,7 +158,14 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
   EXPECT_EQ(p.run("return window.__presses;"), 0);
 
   // A drag on the pet moves the window by the drag distance and opens no chat.
-  drag(taller->id, {cx, cy}, {cx + 60, cy + 40});
+  // Released once the window has followed the last move.
+  static std::pair<int, int> target;
+  target = {taller->x + 60, taller->y + 40};
+  drag(taller->id, {cx, cy}, {cx + 60, cy + 40}, [&] {
+    return wait_for_window(p.program->pid(), PET_TITLE, [](const XWindow& w) { return std::pair(w.x, w.y) == target; },
+                           5s)
+        .has_value();
+  });
   auto moved = wait_for_window(
       p.program->pid(), PET_TITLE,
       [](const XWindow& w) { return w.mapped && w.height == 191 && w.x != 0; }, 5s);
