@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "page_actions.h"
 #include "program.h"
 #include "support/https_server.h"
 #include "support/test_pki.h"
@@ -294,6 +295,8 @@ TEST(AutomationTest, OpeningUrlsFollowsTheUrlScopeAndTheLinkClickRules) {
       {"https://example.org/middle", "_blank", {{"button", 1}}, false, false},
       {"https://example.org/cancelled", "_blank", {{"button", 0}}, true, false},
       {"ftp://example.org/scheme", "_blank", {{"button", 0}}, false, false},
+      // Opened after all the others: once it is, every one before it was decided.
+      {"https://example.org/last", "_blank", {{"button", 0}}, false, true},
   };
   for (const auto& c : clicks) {
     ASSERT_TRUE(d.execute(click, Json::array({c.href, c.target, c.init, c.cancelled_first}))) << c.href;
@@ -303,8 +306,13 @@ TEST(AutomationTest, OpeningUrlsFollowsTheUrlScopeAndTheLinkClickRules) {
   std::string expected;
   for (const auto& url : opened) expected += url + "\n";
   std::string seen;
-  for (int i = 0; i < 100 && (seen = read_file(log)).size() < expected.size(); ++i) std::this_thread::sleep_for(100ms);
-  std::this_thread::sleep_for(1s);  // anything opened by mistake arrives too
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       (seen = read_file(log)).find("https://example.org/last\n") == std::string::npos &&
+       std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(100ms);
+  }
+  // Every handler started before it has written its line once none runs.
+  EXPECT_TRUE(wait_until_none_runs(handler, 10s));
   seen = read_file(log);
   // Launches are asynchronous; compare as sets of lines.
   auto lines = [](const std::string& text) {
@@ -338,6 +346,7 @@ TEST(AutomationTest, EventsReachEveryWindowThatListens) {
     auto id = d.invoke("shell:event|listen", {{"event", "test:ping"}, {"handler", 7}});
     ASSERT_TRUE(id.contains("ok") && id["ok"].is_number()) << id;
     ids[label] = id["ok"].get<std::uint64_t>();
+    ASSERT_TRUE(d.invoke("shell:event|listen", {{"event", "test:done"}, {"handler", 9}}).contains("ok"));
   }
   EXPECT_EQ(d.invoke("shell:event|listen", {{"event", "bad name"}, {"handler", 8}}).contains("error"), true);
 
@@ -346,12 +355,16 @@ TEST(AutomationTest, EventsReachEveryWindowThatListens) {
   EXPECT_EQ(d.invoke("shell:event|emit_to", {{"target", "assistant-chat"}, {"event", "test:ping"}, {"payload", 2}}),
             ok(nullptr));
   EXPECT_EQ(d.invoke("shell:event|emit", {{"event", "test:other"}, {"payload", 3}}), ok(nullptr));
+  // Each window hears "test:done" after what was sent to it before.
+  const Json done = {{"event", "test:done"}, {"payload", nullptr}};
+  EXPECT_EQ(d.invoke("shell:event|emit", done), ok(nullptr));
 
-  auto received = [&](const std::string& label) {
+  // The window's messages before its `dones`-th "test:done".
+  auto received = [&](const std::string& label, int dones = 1) {
     use_window(d, label, false);
-    std::this_thread::sleep_for(300ms);
-    auto got = d.execute("return window.__got;");
-    return got ? *got : Json();
+    auto got = wait_for(d, "const got = window.__got; return got.filter((m) => m.event === 'test:done').length >= " +
+                               std::to_string(dones) + " ? got.filter((m) => m.event !== 'test:done') : null;");
+    return got ? *got : Json(got.error());
   };
   auto message = [&](const std::string& label, const Json& payload) {
     return Json{{"event", "test:ping"}, {"id", ids[label]}, {"handler", 7}, {"payload", payload}};
@@ -363,8 +376,9 @@ TEST(AutomationTest, EventsReachEveryWindowThatListens) {
   // After unlisten nothing more arrives there.
   EXPECT_EQ(d.invoke("shell:event|unlisten", {{"event", "test:ping"}, {"id", ids["assistant-chat"]}}), ok(nullptr));
   EXPECT_EQ(d.invoke("shell:event|emit", {{"event", "test:ping"}, {"payload", 4}}), ok(nullptr));
-  EXPECT_EQ(received("assistant-chat").size(), 2u);
-  EXPECT_EQ(received("veltrix").size(), 2u);
+  EXPECT_EQ(d.invoke("shell:event|emit", done), ok(nullptr));
+  EXPECT_EQ(received("assistant-chat", 2).size(), 2u);
+  EXPECT_EQ(received("veltrix", 2).size(), 2u);
 }
 
 TEST(AutomationTest, TheLocalOriginServesThePagesUnderTheirPolicy) {

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include "page_actions.h"
 #include "platform/http/client.h"
@@ -109,13 +108,9 @@ struct DemoProgram {
   // A later copy started with these arguments, as the desktop starts it for
   // a link: it shares the first copy's folders and bus, and hands over.
   std::optional<int> launch_again(std::vector<std::string> args) {
-    Program again({.args = std::move(args),
-                   .env = {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}},
-                   .root = program->root(),
-                   .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
-    auto code = again.wait_exit(20s);
-    EXPECT_EQ(again.stderr_text(), "");
-    return code;
+    auto again = launch_later_copy(*program, std::move(args), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    EXPECT_EQ(again.stderr_text, "");
+    return again.exit_code;
   }
 };
 
@@ -209,7 +204,7 @@ TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
                        Json::array({email_field, password_field, submit})),
             Json::array({MEI.email, "", true}));
   ASSERT_TRUE(type_into(d, password_field, MEI.password));
-  ASSERT_TRUE(click(d, submit));
+  ASSERT_TRUE(click_by_script(d, submit));
 
   // The hand-off: the main window leaves its page for the service's workspace of this account.
   auto workspace = d.window_with_url(service.service_origin() + "/dashboard");
@@ -230,7 +225,9 @@ TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
   EXPECT_EQ(sync["ok"]["caseCount"], 5);
   EXPECT_EQ(sync["ok"]["cases"].size(), 5u);
   EXPECT_EQ(sync["ok"]["limitReached"], false);
-  std::this_thread::sleep_for(1200ms);
+  ASSERT_TRUE(wait_until(d, "const before = " + sync["ok"]["cases"].dump() +
+                                "; return window.__APP_SHELL__.invoke('sync_cases', {})"
+                                ".then((s) => s.cases.some((c, i) => c.fingerprint !== before[i].fingerprint));"));
   auto later = d.invoke("sync_cases");
   ASSERT_TRUE(later.contains("ok")) << later;
   int changed = 0;
@@ -245,10 +242,15 @@ TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
 
   // The pet, switched on in the onboarding, took its snapshot at the sign-in;
   // loaded again, it syncs at once and sees the moving case's new status.
-  ASSERT_TRUE(wait_until(d, "return !!localStorage.getItem('veltrix.desktop.syncSnapshot.v1');"));
-  std::this_thread::sleep_for(1200ms);
-  ASSERT_TRUE(d.execute("location.reload(); return true;"));
-  auto notice = wait_for(d, "return document.querySelector('.transient-notice')?.textContent;", 15s);
+  ASSERT_TRUE(wait_until(d, R"JS(
+    const snapshot = localStorage.getItem('veltrix.desktop.syncSnapshot.v1');
+    return !!snapshot && window.__APP_SHELL__.invoke('sync_cases', {})
+      .then((s) => s.cases.some((c, i) => c.fingerprint !== JSON.parse(snapshot).cases[i]?.fingerprint));
+  )JS"));
+  // The mark tells the reloaded page from the one before.
+  ASSERT_TRUE(d.execute("window.__before_reload = true; location.reload(); return true;"));
+  auto notice =
+      wait_for(d, "return !window.__before_reload && document.querySelector('.transient-notice')?.textContent;", 15s);
   ASSERT_TRUE(notice) << notice.error();
   EXPECT_EQ(*notice, "1 个案件状态更新");
   EXPECT_EQ(text_of(d, ".unread-pill"), "1");
@@ -313,7 +315,7 @@ TEST(DemoServiceTest, GoogleSignInGoesThroughTheServicesPageAndTheLinkBack) {
 
   // The sign-in dialog's Google button opens the service's page in the system browser.
   ASSERT_NO_FATAL_FAILURE(open_sign_in_dialog(p, false));
-  ASSERT_TRUE(click(d, ".main-google-button"));
+  ASSERT_TRUE(click_by_script(d, ".main-google-button"));
   const auto opened = browser.opened(1);
   ASSERT_EQ(opened, std::vector<std::string>{service.service_origin() + "/desktop-auth"});
   EXPECT_TRUE(wait_until(d, "return !document.querySelector('.main-google-button').disabled;"));

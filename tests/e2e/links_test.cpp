@@ -81,6 +81,20 @@ Json probe_events(WebDriver& d, std::size_t n, std::chrono::milliseconds timeout
   }
 }
 
+// The probe's events once at least n have come, without the main view's
+// own note, sent each time it loads, that its settings dialog is closed.
+Json routed_events(WebDriver& d, std::size_t n, std::chrono::milliseconds timeout = 15s) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    Json routed = Json::array();
+    for (const auto& e : probe_events(d, 0, 0ms)) {
+      if (e != Json::array({"veltrix://assistant-settings", false})) routed.push_back(e);
+    }
+    if (routed.size() >= n || std::chrono::steady_clock::now() > until) return routed;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
 GVariant* call(GDBusConnection* bus, const std::string& name, const char* path, const char* interface,
                const char* method, GVariant* args, const char* reply_type = nullptr) {
   GError* error = nullptr;
@@ -196,13 +210,12 @@ TEST(TrayTest, TheItemRegistersWithEveryWatcherAndAnswersItsHost) {
             (std::vector<std::string>{"standard:打开 Veltrix", "standard:唤醒宠物", "standard:桌面助手设置",
                                       "standard:切换免打扰", "separator:", "standard:退出程序"}));
 
-  // The other calls of a host wake nothing.
+  // The other calls of a host wake nothing: a wake sends its "enable" to the
+  // pages, and the events that the calls after them send come after it, so
+  // the list of events below would hold it.
   item_call(c, name, "SecondaryActivate", g_variant_new("(ii)", 10, 10));
   item_call(c, name, "ContextMenu", g_variant_new("(ii)", 10, 10));
   item_call(c, name, "Scroll", g_variant_new("(is)", 120, "vertical"));
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(probe_events(d, 0, 0ms), Json::array());
-  EXPECT_FALSE(wait_for_window(a.program->pid(), PET_TITLE, mapped, 500ms));
 
   // Activate is the left button's release: it wakes the pet.
   item_call(c, name, "Activate", g_variant_new("(ii)", 10, 10));
@@ -231,14 +244,11 @@ TEST(TrayTest, TheItemRegistersWithEveryWatcherAndAnswersItsHost) {
   EXPECT_FALSE(bus.has_owner(name));
 }
 
-// A later copy as the desktop starts it, in the first copy's folders. It
-// runs without a display: a copy that got as far as a window or a web
-// process would have needed one and ended with an error.
+// A later copy's exit code; it writes nothing on its way out.
 std::optional<int> launch_again(const Program& first, std::vector<std::string> args) {
-  Program again({.args = std::move(args), .env = {}, .root = first.root(), .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
-  auto code = again.wait_exit(20s);
-  EXPECT_EQ(again.stderr_text(), "");
-  return code;
+  auto again = launch_later_copy(first, std::move(args));
+  EXPECT_EQ(again.stderr_text, "");
+  return again.exit_code;
 }
 
 TEST(SecondLaunchTest, ArgumentsOfALaterCopyReachTheFirst) {
@@ -254,14 +264,11 @@ TEST(SecondLaunchTest, ArgumentsOfALaterCopyReachTheFirst) {
   // "--show-pet" wakes the pet and the link beside it is not followed.
   EXPECT_EQ(launch_again(*a.program, {"--show-pet", "veltrix-desktop://auth/callback#access_token=a&refresh_token=r"}), 0);
   EXPECT_TRUE(wait_for_window(a.program->pid(), PET_TITLE, mapped, 15s));
-  EXPECT_EQ(probe_events(d, 1), Json::array({Json::array({"veltrix://tray-command", "enable"})}));
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(backend.request_count(), 0u);
-  EXPECT_EQ(probe_events(d, 0, 0ms).size(), 1u);
+  EXPECT_EQ(routed_events(d, 1), Json::array({Json::array({"veltrix://tray-command", "enable"})}));
 
   // Two links, routed in argument order.
   EXPECT_EQ(launch_again(*a.program, {"veltrix-desktop://assistant/settings", "veltrix-desktop://auth/signout"}), 0);
-  EXPECT_EQ(probe_events(d, 3),
+  EXPECT_EQ(routed_events(d, 3),
             (Json::array({Json::array({"veltrix://tray-command", "enable"}),
                           Json::array({"veltrix://assistant-settings", true}),
                           Json::array({"veltrix://auth-changed",
@@ -275,6 +282,10 @@ TEST(SecondLaunchTest, ArgumentsOfALaterCopyReachTheFirst) {
   EXPECT_EQ(launch_again(*a.program, {}), 0);
   EXPECT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 15s));
   EXPECT_TRUE(a.program->alive());
+  // The sign-in link beside "--show-pet" started nothing, long ago by now:
+  // no check of its tokens reached the backend, and nothing more was heard.
+  EXPECT_EQ(backend.request_count(), 0u);
+  EXPECT_EQ(routed_events(d, 0, 0ms).size(), 3u) << routed_events(d, 0, 0ms);
 }
 
 TEST(GoogleSignInTest, TheBrowserOpensTheSignInPageAndTheLinkBackSignsIn) {

@@ -46,8 +46,11 @@ void open_guest_page(WebDriver& d) {
   ASSERT_TRUE(handle) << handle.error();
   ASSERT_TRUE(d.switch_to(*handle));
   ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-topbar');"));
-  ASSERT_TRUE(d.execute("localStorage.setItem('veltrix.desktop.petActivation', 'disabled'); location.reload(); return true;"));
-  ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-topbar') && !document.querySelector('[role=dialog]');"));
+  // The mark tells the reloaded page from the one before.
+  ASSERT_TRUE(d.execute("window.__before_reload = true; localStorage.setItem('veltrix.desktop.petActivation', 'disabled');"
+                        " location.reload(); return true;"));
+  ASSERT_TRUE(wait_until(d, "return !window.__before_reload && !!document.querySelector('.main-topbar') &&"
+                            " !document.querySelector('[role=dialog]');"));
 }
 
 TEST(MainViewTest, TheMainWindowShowsTheGuestPage) {
@@ -121,12 +124,8 @@ TEST(MainViewTest, APasswordSignInHandsTheSessionToTheWorkspace) {
                                {},
                                {},
                                {}});
-  // The workspace answers late, so that the hand-off card can be seen first.
-  server.on("GET", "/desktop-session", [&server](const testsupport::RecordedRequest&, testsupport::Reply& reply) {
-    server.sleep_for(1500ms);
-    reply.content_type = "text/html";
-    reply.body = "<!doctype html><title>desktop-session</title><p>workspace</p>";
-  });
+  server.on("GET", "/desktop-session",
+            testsupport::Reply{200, "<!doctype html><title>desktop-session</title><p>workspace</p>", "text/html", {}, {}, {}});
   auto m = start(server);
   ASSERT_TRUE(m.driver) << m.program->stderr_text();
   auto& d = *m.driver;
@@ -143,22 +142,31 @@ TEST(MainViewTest, APasswordSignInHandsTheSessionToTheWorkspace) {
   ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-login-card');"));
   ASSERT_TRUE(type_into(d, ".main-login-form input[inputmode=email]", " ada@example.org "));
   ASSERT_TRUE(type_into(d, ".main-login-form input[type=password]", "pw"));
-  ASSERT_TRUE(click(d, ".main-login-form button[type=submit]"));
-  // Read in the same look as the card appears: the hand-off's navigation
-  // starts at once, and scripts wait while it is under way.
-  ASSERT_TRUE(wait_until(d, "return document.querySelector('.main-workspace-handoff .main-handoff-line')?.textContent"
-                            " === '正在打开完整的 Veltrix 工作台…' && !document.querySelector('[role=dialog]');"))
-      << text_of(d, ".main-error");
+  // The hand-off card shows while the hand-off's navigation is under way,
+  // when the driver's scripts wait for it: the page notes it as it appears,
+  // in the local storage that the pet's page shares.
+  ASSERT_TRUE(d.execute(R"JS(
+    const note = () => {
+      const line = document.querySelector('.main-workspace-handoff .main-handoff-line');
+      if (line && !document.querySelector('[role=dialog]')) localStorage.setItem('e2e.handoff', line.textContent);
+    };
+    new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });
+    return true;
+  )JS"));
+  ASSERT_TRUE(click_by_script(d, ".main-login-form button[type=submit]"));
 
   auto workspace = d.window_with_url(server.origin() + "/desktop-session");
-  ASSERT_TRUE(workspace) << workspace.error() << current_url(d);
+  ASSERT_TRUE(workspace) << workspace.error() << current_url(d) << text_of(d, ".main-error");
   ASSERT_TRUE(d.switch_to(*workspace));
-  ASSERT_TRUE(wait_until(d, "return document.title === 'desktop-session';"));
+  ASSERT_TRUE(wait_until(d, "return document.title === 'desktop-session';", 30s));
   std::vector<std::string> grants;
   for (const auto& request : server.requests()) {
     if (request.path == "/auth/v1/token") grants.push_back(request.target + " " + request.body);
   }
   EXPECT_EQ(grants, (std::vector<std::string>{R"(/auth/v1/token?grant_type=password {"email":"ada@example.org","password":"pw"})"}));
+  auto pet = d.window_with_label("pet");
+  ASSERT_TRUE(pet) << pet.error();
+  EXPECT_EQ(*d.execute("return localStorage.getItem('e2e.handoff');"), "正在打开完整的 Veltrix 工作台…");
 }
 
 TEST(MainViewTest, TheSettingsDialogAndTheSettingsPageComeAndGo) {
@@ -180,7 +188,7 @@ TEST(MainViewTest, TheSettingsDialogAndTheSettingsPageComeAndGo) {
   EXPECT_EQ(current_url(d), "app://localhost/index.html?view=settings&v=0.6.20&return=local");
   EXPECT_EQ(*d.execute("return document.documentElement.dataset.window;"), "settings");
   EXPECT_EQ(text_of(d, ".main-return-link"), "← 返回 Veltrix");
-  ASSERT_TRUE(click(d, ".main-return-link"));
+  ASSERT_TRUE(click_by_script(d, ".main-return-link"));
   ASSERT_TRUE(wait_until(d, std::string("return location.href === '") + MAIN_VIEW +
                                 "' && !!document.querySelector('.main-topbar .main-account');"))
       << current_url(d);

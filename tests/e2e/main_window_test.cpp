@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "page_actions.h"
 #include "program.h"
 #include "support/https_server.h"
 #include "support/test_pki.h"
 #include "webdriver.h"
+#include "x11_input.h"
 #include "x11_windows.h"
 
 namespace e2e {
@@ -80,7 +82,7 @@ std::unique_ptr<Running> start(const Service& service, std::vector<std::pair<std
 }
 
 // The lines the fake browser recorded once `count` have arrived (or after the wait).
-std::vector<std::string> opened(const Running& r, std::size_t count, std::chrono::milliseconds wait = 10s) {
+std::vector<std::string> opened(const Running& r, std::size_t count, std::chrono::milliseconds wait = 20s) {
   std::vector<std::string> lines;
   for (auto i = wait / 100ms; i >= 0; --i) {
     lines.clear();
@@ -94,11 +96,6 @@ std::vector<std::string> opened(const Running& r, std::size_t count, std::chrono
     std::this_thread::sleep_for(100ms);
   }
   return lines;
-}
-
-std::string current_url(WebDriver& d) {
-  auto url = d.request("GET", "/url");
-  return url && url->is_string() ? url->get<std::string>() : "";
 }
 
 // Waits until the current window's address starts with the prefix.
@@ -126,15 +123,23 @@ Outcome<Json> go_to(WebDriver& d, const std::string& url) {
 }
 
 // Puts a link (or, with `open`, a button that calls window.open) at the
-// top of the current page and clicks it through WebDriver, as a user would.
-Outcome<Json> click_link(WebDriver& d, const std::string& href, const std::string& target = "", bool open = false) {
+// top of the current page of the main window and clicks it: the link
+// through its own click() (the driver's click command waits for the
+// navigation it starts, and that can hang), the button with the pointer,
+// since only a user's click may open a window.
+Outcome<Json> click_link(Running& r, const std::string& href, const std::string& target = "", bool open = false) {
+  auto& d = *r.driver;
   auto made = d.execute(R"JS(
     const [href, target, open] = arguments;
-    document.getElementById('veltrix-test-link')?.remove();
     const e = document.createElement(open ? 'button' : 'a');
-    e.id = 'veltrix-test-link';
     if (open) {
-      e.addEventListener('click', () => window.open(href));
+      window.__overButton = false;
+      sessionStorage.setItem('buttonClicks', '0');
+      e.addEventListener('pointermove', () => { window.__overButton = true; });
+      e.addEventListener('click', () => {
+        sessionStorage.setItem('buttonClicks', String(Number(sessionStorage.getItem('buttonClicks')) + 1));
+        window.open(href);
+      });
     } else {
       e.href = href;
       if (target) e.target = target;
@@ -142,23 +147,47 @@ Outcome<Json> click_link(WebDriver& d, const std::string& href, const std::strin
     e.textContent = 'link';
     e.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;display:block;font-size:48px;background:#fff';
     document.documentElement.appendChild(e);
-    return true;
+    if (!open) setTimeout(() => e.click(), 0);
+    const box = e.getBoundingClientRect();
+    return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];
   )JS",
                         Json::array({href, target, open}));
-  if (!made) return made;
-  auto found = d.request("POST", "/element", Json{{"using", "css selector"}, {"value", "#veltrix-test-link"}});
-  if (!found) return found;
-  if (!found->is_object() || found->empty()) return fail("no element: " + found->dump());
-  std::string id = found->begin().value().get<std::string>();
-  return d.request("POST", "/element/" + id + "/click", Json::object());
+  if (!made || !open) return made;
+  auto window = wait_for_window(r.program->pid(), MAIN_TITLE, [](const XWindow& w) { return w.mapped; });
+  if (!window) return fail("the main window is not shown");
+  const int x = window->x + (*made)[0].get<int>(), y = window->y + (*made)[1].get<int>();
+  // The page has seen the pointer on the button before it is pressed there.
+  move_pointer(x - 1, y);
+  move_pointer(x, y);
+  if (!wait_until(d, "return window.__overButton === true;")) return fail("the pointer did not reach the button");
+  click_at(x, y);
+  // Counted in session storage, which the page the click may load still reads.
+  if (!wait_until(d, "return sessionStorage.getItem('buttonClicks') === '1';")) {
+    return fail("the click did not reach the button");
+  }
+  return made;
 }
 
 // click_link for ASSERT_TRUE, with the driver's error in the message.
-testing::AssertionResult clicks_link(WebDriver& d, const std::string& href, const std::string& target = "",
+testing::AssertionResult clicks_link(Running& r, const std::string& href, const std::string& target = "",
                                      bool open = false) {
-  auto clicked = click_link(d, href, target, open);
+  auto clicked = click_link(r, href, target, open);
   if (clicked) return testing::AssertionSuccess();
   return testing::AssertionFailure() << href << ": " << clicked.error();
+}
+
+// Clicks a link of the current local page and then calls the native side
+// from that page: the window's decision on the link comes before the
+// call's answer, so a link that the window follows is loading by then.
+Outcome<Json> click_link_then_call(WebDriver& d, const std::string& href) {
+  return d.execute(R"JS(
+    const a = document.createElement('a');
+    a.href = arguments[0];
+    document.body.appendChild(a);
+    a.click();
+    return window.__APP_SHELL__.invoke('shell:window|scale_factor', {}).then(() => true);
+  )JS",
+                   Json::array({href}));
 }
 
 // The main window on a page of the test server, driven by WebDriver.
@@ -266,15 +295,27 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
   auto r = start(s, {}, true, "https://service.invalid");
   ASSERT_TRUE(r->driver) << r->program->stderr_text();
   auto& d = *r->driver;
+  // The session's own view would lie over the main window, where the pointer clicks.
+  ASSERT_TRUE(d.close_window());
   const std::string local_host = "https://localhost:" + std::to_string(s.server.port());
   open_page(*r, local_host, "/links");
   auto views = d.handles().size();
   // A plain link, a subdomain of the service's host, and new-window
   // requests (target "_blank", window.open), which open nothing of ours.
-  ASSERT_TRUE(clicks_link(d, "https://elsewhere.invalid/plain?q=1"));
-  ASSERT_TRUE(clicks_link(d, "https://app.service.invalid/sub"));
-  ASSERT_TRUE(clicks_link(d, "https://elsewhere.invalid/blank", "_blank"));
-  ASSERT_TRUE(clicks_link(d, "https://elsewhere.invalid/opened", "", true));
+  // One at a time: the window's next navigation would cut one short whose
+  // decision is still to come.
+  struct Click {
+    std::string href, target;
+    bool open;
+  } clicks[] = {{"https://elsewhere.invalid/plain?q=1", "", false},
+                {"https://app.service.invalid/sub", "", false},
+                {"https://elsewhere.invalid/blank", "_blank", false},
+                {"https://elsewhere.invalid/opened", "", true}};
+  std::size_t count = 0;
+  for (const auto& c : clicks) {
+    ASSERT_TRUE(clicks_link(*r, c.href, c.target, c.open));
+    ASSERT_EQ(opened(*r, ++count).size(), count) << c.href;
+  }
   // Ctrl held on a plain link: the page script hands it to the window's rule.
   ASSERT_TRUE(d.execute(R"JS(
     const a = document.createElement('a');
@@ -292,11 +333,17 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
   EXPECT_EQ(d.handles().size(), views);  // no new window
 
   // A "_blank" link to an allowed host loads in place, as does window.open.
-  ASSERT_TRUE(clicks_link(d, local_host + "/next", "_blank"));
+  ASSERT_TRUE(clicks_link(*r, local_host + "/next", "_blank"));
   EXPECT_TRUE(wait_for_title(d, "next")) << current_url(d);
-  ASSERT_TRUE(clicks_link(d, local_host + "/links", "", true));
+  ASSERT_TRUE(clicks_link(*r, local_host + "/links", "", true));
   EXPECT_TRUE(wait_for_title(d, "links")) << current_url(d);
-  EXPECT_EQ(opened(*r, 6, 1s).size(), 5u);
+  // Neither went to the browser too: the next link that does goes there
+  // after them, and once the browser has been asked it is the only one more.
+  ASSERT_TRUE(clicks_link(*r, "https://elsewhere.invalid/last"));
+  seen = opened(*r, 6);
+  EXPECT_TRUE(has(seen, "https://elsewhere.invalid/last")) << testing::PrintToString(seen);
+  EXPECT_TRUE(wait_until_none_runs(r->folder + "/browser", 10s));
+  EXPECT_EQ(opened(*r, 0, 0ms).size(), 6u);
   EXPECT_EQ(d.handles().size(), views);
 }
 
@@ -308,20 +355,22 @@ TEST(MainWindowTest, ProgramLinksOpenTheSettingsAndGoBack) {
   auto& d = *r->driver;
   ASSERT_TRUE(d.window_with_label("veltrix"));
   ASSERT_TRUE(wait_for_url(d, MAIN_VIEW));
-  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://assistant/settings"));
+  ASSERT_TRUE(clicks_link(*r, "veltrix-desktop://assistant/settings"));
   EXPECT_TRUE(wait_for_url(d, "app://localhost/index.html?view=settings&v=0.6.20&return=local")) << current_url(d);
 
-  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://assistant/back?target=web"));
+  ASSERT_TRUE(clicks_link(*r, "veltrix-desktop://assistant/back?target=web"));
   ASSERT_TRUE(wait_for_title(d, "dashboard")) << current_url(d);
   EXPECT_EQ(current_url(d), s.origin() + "/dashboard");
   // From a page of the service, the settings return to it.
-  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://assistant/settings"));
+  ASSERT_TRUE(clicks_link(*r, "veltrix-desktop://assistant/settings"));
   EXPECT_TRUE(wait_for_url(d, "app://localhost/index.html?view=settings&v=0.6.20&return=web")) << current_url(d);
-  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://assistant/back?target=local"));
+  ASSERT_TRUE(clicks_link(*r, "veltrix-desktop://assistant/back?target=local"));
   EXPECT_TRUE(wait_for_url(d, MAIN_VIEW)) << current_url(d);
-  // Links that act only from outside are neither followed nor loaded.
-  ASSERT_TRUE(clicks_link(d, "veltrix-desktop://auth/refresh"));
-  std::this_thread::sleep_for(500ms);
+  // Links that act only from outside are neither followed nor loaded: the
+  // page they were clicked on is still there.
+  ASSERT_TRUE(d.execute("window.__clickedHere = true; return true;"));
+  ASSERT_TRUE(click_link_then_call(d, "veltrix-desktop://auth/refresh"));
+  EXPECT_EQ(*d.execute("return window.__clickedHere === true;"), true);
   EXPECT_EQ(current_url(d), MAIN_VIEW);
 }
 
@@ -383,12 +432,14 @@ TEST(MainWindowTest, WebViewsTrustOnlyTheConfiguredCa) {
     ASSERT_TRUE(r->driver) << r->program->stderr_text();
     auto& d = *r->driver;
     ASSERT_TRUE(d.window_with_label("veltrix"));
+    ASSERT_TRUE(d.execute("window.__before = true; return true;"));
     ASSERT_TRUE(go_to(d, s.origin() + "/page"));
     if (c.loads) {
       EXPECT_TRUE(wait_for_title(d, "page")) << c.name;
       EXPECT_EQ(current_url(d), s.origin() + "/page");
     } else {
-      std::this_thread::sleep_for(1500ms);
+      // The failed load ends on a page of its own in place of the one before.
+      EXPECT_TRUE(wait_until(d, "return !window.__before && document.readyState === 'complete';")) << c.name;
       auto title = d.execute("return document.title;");
       EXPECT_NE(title ? *title : Json(), "page") << c.name;
     }

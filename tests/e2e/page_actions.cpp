@@ -47,6 +47,21 @@ Outcome<void> click(WebDriver& driver, const std::string& css) {
   return {};
 }
 
+Outcome<void> click_by_script(WebDriver& driver, const std::string& css) {
+  auto r = driver.execute(R"JS(
+    const e = document.querySelector(arguments[0]);
+    if (!e) return 'no element';
+    if (e.disabled) return 'disabled';
+    if (!e.getClientRects().length) return 'not shown';
+    setTimeout(() => e.click(), 0);
+    return 'clicked';
+  )JS",
+                          Json::array({css}));
+  if (!r) return std::unexpected(r.error());
+  if (*r != "clicked") return std::unexpected(css + ": " + r->dump());
+  return {};
+}
+
 std::string text_of(WebDriver& driver, const std::string& css) {
   auto r = driver.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;",
                           Json::array({css}));

@@ -21,6 +21,11 @@ Outcome<std::string> element(WebDriver& driver, const std::string& css);
 // Types into the element as a keyboard does.
 Outcome<void> type_into(WebDriver& driver, const std::string& css, const std::string& text);
 Outcome<void> click(WebDriver& driver, const std::string& css);
+// Clicks through the page's own element.click(), for a click that navigates,
+// opens a window or leads elsewhere: the driver's click command waits for the
+// navigation it starts, and that wait can hang. The click runs just after the
+// script returns; the caller waits for its effect.
+Outcome<void> click_by_script(WebDriver& driver, const std::string& css);
 // The element's text, or "" when it is not there.
 std::string text_of(WebDriver& driver, const std::string& css);
 std::string current_url(WebDriver& driver);

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <functional>
 #include <thread>
 
 #include "page_actions.h"
@@ -55,13 +56,16 @@ std::string one_case(const std::string& status) {
          R"("caseCount":1,"limit":1000,"offset":0,"hasMore":false})";
 }
 
-// Presses the first button at `from`, moves in steps to `to` and releases it there.
-void drag(std::pair<int, int> from, std::pair<int, int> to) {
+// Presses the first button at `from` on the window, once the pointer there
+// reaches it, moves in steps to `to` and releases it there once
+// `moved_there` holds.
+void drag(unsigned long window, std::pair<int, int> from, std::pair<int, int> to,
+          const std::function<bool()>& moved_there) {
   Display* d = XOpenDisplay(nullptr);
   ASSERT_TRUE(d);
   XTestFakeMotionEvent(d, -1, from.first, from.second, CurrentTime);
   XSync(d, False);
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(wait_for_click_through(window, false, 3s));
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
   XSync(d, False);
   constexpr int STEPS = 10;
@@ -71,7 +75,7 @@ void drag(std::pair<int, int> from, std::pair<int, int> to) {
                          from.second + (to.second - from.second) * i / STEPS, CurrentTime);
     XSync(d, False);
   }
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(moved_there());
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);
   XCloseDisplay(d);
@@ -128,28 +132,40 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
                     " { detail: { petId: 'zodod', scale: 1.2 } })); return true;") == true);
   EXPECT_TRUE(p.until("return window.__sent.some((c) => c.name === 'set_pet_hit_regions' && c.ok === true);", 5s))
       << p.run("return window.__sent;");
-  auto taller = wait_for_window(p.program->pid(), PET_TITLE, [](const XWindow& w) { return w.height == 191; }, 5s);
+  // Resized and moved up are two steps: both have shown once the bottom edge is back.
+  static int bottom;
+  bottom = pet->y + pet->height;
+  auto taller = wait_for_window(
+      p.program->pid(), PET_TITLE, [](const XWindow& w) { return w.height == 191 && w.y + w.height == bottom; }, 5s);
   ASSERT_TRUE(taller) << p.program->stderr_text();
   EXPECT_EQ(taller->width, 360);
-  EXPECT_EQ(taller->y + taller->height, pet->y + pet->height);
 
   // The native side has the pet's box: a click on the window's empty corner
   // goes through to the window below, one on the pet reaches the page.
   ClickTarget under(taller->x - 100, taller->y - 100, 700, 500, "Under");
-  ASSERT_EQ(p.run("window.__presses = 0; document.addEventListener('pointerdown', () => window.__presses++); return true;"),
+  ASSERT_EQ(p.run("window.__presses = 0; window.__releases = 0;"
+                  " document.addEventListener('pointerdown', () => window.__presses++);"
+                  " document.addEventListener('pointerup', () => window.__releases++); return true;"),
             true);
   auto box = p.run("const r = document.querySelector('.pet-button').getBoundingClientRect();"
                    " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];");
   ASSERT_TRUE(box.is_array()) << box;
   int cx = taller->x + box[0].get<int>(), cy = taller->y + box[1].get<int>();
   move_pointer(taller->x + 4, taller->y + 4);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_click_through(taller->id, true, 3s));
   click_at(taller->x + 4, taller->y + 4);
   EXPECT_EQ(under.presses(3s), 1);
   EXPECT_EQ(p.run("return window.__presses;"), 0);
 
   // A drag on the pet moves the window by the drag distance and opens no chat.
-  drag({cx, cy}, {cx + 60, cy + 40});
+  // Released once the window has followed the last move.
+  static std::pair<int, int> target;
+  target = {taller->x + 60, taller->y + 40};
+  drag(taller->id, {cx, cy}, {cx + 60, cy + 40}, [&] {
+    return wait_for_window(p.program->pid(), PET_TITLE, [](const XWindow& w) { return std::pair(w.x, w.y) == target; },
+                           5s)
+        .has_value();
+  });
   auto moved = wait_for_window(
       p.program->pid(), PET_TITLE,
       [](const XWindow& w) { return w.mapped && w.height == 191 && w.x != 0; }, 5s);
@@ -161,8 +177,13 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
   }
   EXPECT_EQ(at(), std::pair(taller->x + 60, taller->y + 40));
   EXPECT_EQ(p.run("return window.__presses;"), 1);
-  std::this_thread::sleep_for(600ms);
-  EXPECT_EQ(p.run("return window.__sent.filter((c) => c.name === 'show_assistant_chat').length;"), 0);
+  // The release's click, taken for a single click, would have started the
+  // page's timer of the double-click time (260 ms); a page timer started
+  // after the release, and longer, ends after it.
+  ASSERT_TRUE(p.until("return window.__releases === 1;", 5s));
+  EXPECT_EQ(p.run("return new Promise((r) => setTimeout(r, 500)).then(() =>"
+                  " window.__sent.filter((c) => c.name === 'show_assistant_chat').length);"),
+            0);
   auto chat = windows_of(p.program->pid(), CHAT_TITLE);
   ASSERT_EQ(chat.size(), 1u);
   EXPECT_FALSE(chat[0].mapped);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "page_actions.h"
 #include "program.h"
 #include "webdriver.h"
 #include "x11_input.h"
@@ -18,6 +19,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* PET_TITLE = "Veltrix Assistant";
 constexpr const char* CHAT_TITLE = "问 Veltrix";
+constexpr const char* MAIN_TITLE = "Veltrix";
 // A local page without page code: no heartbeat, no hit regions, no moves.
 constexpr const char* QUIET_PAGE = "app://localhost/pet/pet.json";
 // Centred on the 1920 x 1080 screen, and 24 px in from its bottom-right corner.
@@ -40,10 +42,10 @@ struct PetSession {
   std::unique_ptr<WebDriver> driver;
   std::string pet_handle;
 
-  PetSession() {
+  explicit PetSession(std::vector<std::pair<std::string, std::string>> env = {}) {
     int port = free_port();
-    program = std::make_unique<Program>(
-        ProgramOptions{{"--automation"}, {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)}}});
+    env.emplace_back("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port));
+    program = std::make_unique<Program>(ProgramOptions{{"--automation"}, std::move(env)});
     auto attached = WebDriver::attach(port, "veltrix-desktop");
     if (!attached) return;
     driver = std::move(*attached);
@@ -60,6 +62,15 @@ struct PetSession {
   Json invoke(const std::string& name, const Json& args = Json::object()) { return driver->invoke(name, args); }
   std::optional<XWindow> pet(bool (*ready)(const XWindow&), std::chrono::milliseconds timeout = 10s) {
     return wait_for_window(program->pid(), PET_TITLE, ready, timeout);
+  }
+  // Closes another shown window of the program after what was asked of the
+  // pet window before: once the window manager has let it go, the program
+  // has handled those requests and the window manager what they asked of it.
+  void close_after(const std::string& title) {
+    auto window = wait_for_window(program->pid(), title, mapped);
+    ASSERT_TRUE(window) << title;
+    request_close(window->id);
+    ASSERT_TRUE(wait_until_unmanaged(window->id, 10s)) << title;
   }
 };
 
@@ -78,12 +89,15 @@ TEST(PetWindowTest, ShowPetShowsThePetWithFocusAndHidePetHidesIt) {
   EXPECT_TRUE(s.pet(unmapped));
   // Hidden and disabled, a close request keeps it hidden.
   request_close(pet->id);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(s.pet(unmapped));
+  ASSERT_NO_FATAL_FAILURE(s.close_after(MAIN_TITLE));
+  EXPECT_FALSE(windows_of(s.program->pid(), PET_TITLE).at(0).mapped);
 }
 
 TEST(PetWindowTest, ReEnsuringWithoutFocusLeavesTheActiveWindowActive) {
-  PetSession s;
+  // Two windows to close after the pet's close requests.
+  PetSession s(std::vector<std::pair<std::string, std::string>>{
+      {"VELTRIX_TEST_WINDOWS", R"([{"label":"probe-0","url":"pet/pet.json","title":"Probe 0"},)"
+                               R"({"label":"probe-1","url":"pet/pet.json","title":"Probe 1"}])"}});
   ASSERT_TRUE(s.ready()) << s.program->stderr_text();
   ClickTarget other(80, 80, 400, 300, "Other");
   ASSERT_EQ(s.invoke("show_pet"), ok(nullptr));
@@ -100,7 +114,7 @@ TEST(PetWindowTest, ReEnsuringWithoutFocusLeavesTheActiveWindowActive) {
   for (int round = 0; round < 2; ++round) {
     request_close(pet->id);
     EXPECT_TRUE(s.pet(mapped)) << round;
-    std::this_thread::sleep_for(500ms);
+    ASSERT_NO_FATAL_FAILURE(s.close_after("Probe " + std::to_string(round)));
     EXPECT_EQ(active_window(), other.id()) << round;
   }
 }
@@ -206,6 +220,9 @@ TEST(PetWindowTest, TheChatOpensBesideThePetAndThePagesHearOfIt) {
   ASSERT_TRUE(listening.contains("ok")) << listening;
 
   EXPECT_EQ(s.invoke("show_assistant_chat"), ok(nullptr));
+  // Sent after the command's event, this one arrives after it.
+  ASSERT_TRUE(s.invoke("shell:event|listen", {{"event", "test:after"}, {"handler", 4}}).contains("ok"));
+  ASSERT_EQ(s.invoke("shell:event|emit", {{"event", "test:after"}, {"payload", nullptr}}), ok(nullptr));
   // Right of the centred pet with a 12 px gap, bottoms aligned.
   auto shown = wait_for_window(s.program->pid(), CHAT_TITLE, [](const XWindow& w) {
     return w.mapped && w.x == CENTRE_X + 360 + 12 && w.y == CENTRE_Y + 170 - 380;
@@ -215,11 +232,11 @@ TEST(PetWindowTest, TheChatOpensBesideThePetAndThePagesHearOfIt) {
   EXPECT_TRUE(has(shown->net_wm_state, "_NET_WM_STATE_ABOVE"));
   EXPECT_TRUE(has(shown->net_wm_state, "_NET_WM_STATE_SKIP_TASKBAR"));
   EXPECT_TRUE(wait_for_active(shown->id, 5s));
-  std::this_thread::sleep_for(300ms);
-  auto got = *s.driver->execute("return window.__got;");
-  ASSERT_EQ(got.size(), 1u) << got;
-  EXPECT_EQ(got[0]["event"], "veltrix://assistant-chat-opened");
-  EXPECT_TRUE(got[0]["payload"].is_null());
+  auto got = wait_for(*s.driver, "return window.__got.some((m) => m.event === 'test:after') ? window.__got : null;");
+  ASSERT_TRUE(got) << got.error();
+  ASSERT_EQ(got->size(), 2u) << *got;
+  EXPECT_EQ((*got)[0]["event"], "veltrix://assistant-chat-opened");
+  EXPECT_TRUE((*got)[0]["payload"].is_null());
 
   // Near the right edge the chat goes to the pet's left.
   ASSERT_EQ(s.invoke("shell:window|set_position", {{"x", 1500}, {"y", 600}}), ok(nullptr));

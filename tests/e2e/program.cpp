@@ -115,6 +115,14 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds timeout) {
 
 std::string Program::stderr_text() const { return read_file(stderr_path_); }
 
+LaterCopy launch_later_copy(const Program& first, std::vector<std::string> args,
+                            std::vector<std::pair<std::string, std::string>> env) {
+  Program again(
+      {.args = std::move(args), .env = std::move(env), .root = first.root(), .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
+  auto code = again.wait_exit(std::chrono::seconds(20));
+  return {code, again.stderr_text()};
+}
+
 int free_port() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -126,6 +134,30 @@ int free_port() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   close(fd);
   return ntohs(address.sin_port);
+}
+
+namespace {
+
+bool runs(const std::string& path) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string cmdline = read_file(entry.path().string() + "/cmdline");
+    for (std::size_t start = 0, end; (end = cmdline.find('\0', start)) != std::string::npos; start = end + 1) {
+      if (cmdline.compare(start, end - start, path) == 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool wait_until_none_runs(const std::string& path, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (runs(path)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 void write_file(const std::string& path, const std::string& text) {

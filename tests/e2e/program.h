@@ -52,8 +52,23 @@ class Program {
   std::optional<int> status_;
 };
 
+// A later copy of the program as the desktop starts one: in the first
+// copy's folders and without a display, so it can only hand its arguments
+// over to the first copy and end (a copy that got as far as a window or a
+// web process would have needed a display and ended with an error).
+struct LaterCopy {
+  std::optional<int> exit_code;  // none when it still ran after the wait
+  std::string stderr_text;
+};
+LaterCopy launch_later_copy(const Program& first, std::vector<std::string> args,
+                            std::vector<std::pair<std::string, std::string>> env = {});
+
 // A free TCP port on 127.0.0.1.
 int free_port();
+
+// Waits until no process runs the file at `path` (one that a script's
+// interpreter runs names it in its command line); false on time-out.
+bool wait_until_none_runs(const std::string& path, std::chrono::milliseconds timeout);
 
 // Writes a file (creating its folder).
 void write_file(const std::string& path, const std::string& text);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "program.h"
 #include "x11_windows.h"
@@ -14,6 +13,10 @@ using namespace std::chrono_literals;
 
 constexpr const char* PET_TITLE = "Veltrix Assistant";
 constexpr const char* CHAT_TITLE = "问 Veltrix";
+constexpr const char* MAIN_TITLE = "Veltrix";
+
+bool mapped(const XWindow& w) { return w.mapped; }
+bool unmapped(const XWindow& w) { return !w.mapped; }
 
 bool has(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
@@ -35,10 +38,18 @@ TEST(StartupTest, ThePetWindowExistsHiddenAndTheProgramStaysResident) {
   EXPECT_EQ(chat->width, 320);
   EXPECT_EQ(chat->height, 380);
   EXPECT_EQ(chat->depth, 24);  // not transparent
-  // No window is visible, and no exit happens.
-  std::this_thread::sleep_for(3s);
-  EXPECT_TRUE(program.alive()) << program.stderr_text();
+  // Closed, the main window is hidden: no window is visible now.
+  auto main = wait_for_window(program.pid(), MAIN_TITLE, mapped);
+  ASSERT_TRUE(main) << program.stderr_text();
+  request_close(main->id);
+  ASSERT_TRUE(wait_for_window(program.pid(), MAIN_TITLE, unmapped, 10s));
+  // The program is still there and takes a later copy's hand-over, which
+  // shows the main window again; the pet was never shown.
+  auto later = launch_later_copy(program, {});
+  EXPECT_EQ(later.exit_code, 0) << later.stderr_text;
+  EXPECT_TRUE(wait_for_window(program.pid(), MAIN_TITLE, mapped, 15s)) << program.stderr_text();
   EXPECT_FALSE(windows_of(program.pid(), PET_TITLE).at(0).mapped);
+  EXPECT_TRUE(program.alive()) << program.stderr_text();
 }
 
 TEST(StartupTest, ThePetWindowShownHasItsTraits) {
@@ -63,11 +74,18 @@ TEST(StartupTest, ThePetWindowShownHasItsTraits) {
 
 TEST(StartupTest, WithNoWindowLeftTheProgramStillDoesNotExit) {
   Program program({.args = {}, .env = {{"VELTRIX_TEST_DESTROY_WINDOWS_AFTER_MS", "3000"}}});
-  // Seen first when the machine is not too busy; gone in any case.
-  bool seen = wait_for_window(program.pid(), PET_TITLE, nullptr, 15s).has_value();
-  ASSERT_TRUE(wait_until_gone(program.pid(), PET_TITLE, 20s));
-  std::this_thread::sleep_for(seen ? 2s : 5s);
-  // The shell's exit request without a code is refused.
+  // Built at set-up, the main window is there for three seconds.
+  auto main = wait_for_window(program.pid(), MAIN_TITLE, nullptr);
+  ASSERT_TRUE(main) << program.stderr_text();
+  ASSERT_TRUE(wait_until_gone(program.pid(), MAIN_TITLE, 20s));
+  ASSERT_TRUE(wait_until_gone(program.pid(), PET_TITLE, 10s));
+  // The shell's exit request without a code was refused: the program takes
+  // a later copy's hand-over, which builds the main window again.
+  auto later = launch_later_copy(program, {});
+  EXPECT_EQ(later.exit_code, 0) << later.stderr_text;
+  auto again = wait_for_window(program.pid(), MAIN_TITLE, mapped, 15s);
+  ASSERT_TRUE(again) << program.stderr_text();
+  EXPECT_NE(again->id, main->id);
   EXPECT_TRUE(program.alive()) << program.stderr_text();
 }
 

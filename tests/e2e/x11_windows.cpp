@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -140,6 +141,18 @@ bool wait_until_gone(pid_t pid, const std::string& title, std::chrono::milliseco
   while (std::chrono::steady_clock::now() < until) {
     if (windows_of(pid, title).empty()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+bool wait_until_unmanaged(unsigned long id, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    Display_ display;
+    if (!display.d) return false;
+    auto clients = property(display.d, DefaultRootWindow(display.d), "_NET_CLIENT_LIST", XA_WINDOW);
+    if (clients && std::find(clients->begin(), clients->end(), id) == clients->end()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
 }

@@ -30,6 +30,11 @@ std::optional<XWindow> wait_for_window(pid_t pid, const std::string& title, bool
                                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
 bool wait_until_gone(pid_t pid, const std::string& title, std::chrono::milliseconds timeout);
 
+// Polls until the window manager no longer lists the window among its
+// clients (_NET_CLIENT_LIST): it has seen the window withdrawn or destroyed,
+// and whatever came to it before that.
+bool wait_until_unmanaged(unsigned long id, std::chrono::milliseconds timeout);
+
 // Sends WM_DELETE_WINDOW, as a window manager does for the title bar's close button.
 void request_close(unsigned long id);
 
