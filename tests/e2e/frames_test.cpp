@@ -75,14 +75,6 @@ testing::AssertionResult open_in(WebDriver& d, const std::string& main, const st
   return testing::AssertionFailure() << url << " did not load; the window shows " << current_url(d);
 }
 
-// A click of the page's own element, as its script would make it.
-testing::AssertionResult click_by_script(WebDriver& d, const std::string& id) {
-  auto clicked = d.execute("const e = document.getElementById(arguments[0]); if (!e) return false; e.click(); return true;",
-                           Json::array({id}));
-  if (clicked && *clicked == true) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "no element #" << id;
-}
-
 TEST(FramesTest, ACrossHostFrameLoadsAndOnlyTheTopLevelPageIsHeldToTheRule) {
   testsupport::HttpsServer server;
   const std::string frames = server.origin();  // 127.0.0.1: neither the service's host nor "localhost"
@@ -135,7 +127,7 @@ TEST(FramesTest, FramesOfProgramAndMailLinksDoNothing) {
 
   ASSERT_TRUE(open_in(d, main, server.origin() + "/frames", "frames"));
   // The page's own mail link comes after its frames, and is the only one handed on.
-  ASSERT_TRUE(click_by_script(d, "mail"));
+  ASSERT_TRUE(click_by_script(d, "#mail"));
   EXPECT_EQ(r.system->opened(1), std::vector<std::string>{"mailto:top@example.org"});
   EXPECT_EQ(current_url(d), server.origin() + "/frames");
   ASSERT_TRUE(d.switch_to(*pet));
@@ -156,10 +148,10 @@ TEST(FramesTest, MailAndPhoneLinksGoToTheSystemAndTheWorkspaceStays) {
   ASSERT_TRUE(open_in(d, main_window(d), server.origin() + "/contact", "contact"));
 
   // "sms" is outside the opener's URL scope: not opened, and not loaded either.
-  ASSERT_TRUE(click_by_script(d, "sms"));
-  ASSERT_TRUE(click_by_script(d, "mail"));
+  ASSERT_TRUE(click_by_script(d, "#sms"));
+  ASSERT_TRUE(click_by_script(d, "#mail"));
   EXPECT_EQ(r.system->opened(1), std::vector<std::string>{"mailto:help@example.org?subject=Case%20help"});
-  ASSERT_TRUE(click_by_script(d, "tel"));
+  ASSERT_TRUE(click_by_script(d, "#tel"));
   EXPECT_EQ(r.system->opened(2),
             (std::vector<std::string>{"mailto:help@example.org?subject=Case%20help", "tel:+15551234567"}));
   EXPECT_EQ(current_url(d), server.origin() + "/contact");
