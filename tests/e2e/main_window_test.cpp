@@ -345,6 +345,23 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
   EXPECT_TRUE(wait_until_none_runs(r->folder + "/browser", 10s));
   EXPECT_EQ(opened(*r, 0, 0ms).size(), 6u);
   EXPECT_EQ(d.handles().size(), views);
+
+  // Two new-window requests in one go are each decided for themselves:
+  // the second does not cut the first one short.
+  ASSERT_TRUE(d.execute(R"JS(
+    ['https://elsewhere.invalid/first', 'https://elsewhere.invalid/second'].forEach((href, i) => {
+      const a = document.createElement('a');
+      a.href = href;
+      a.target = '_blank';
+      document.body.appendChild(a);
+      setTimeout(() => a.click(), 10 * i);
+    });
+    return true;
+  )JS"));
+  seen = opened(*r, 8);
+  EXPECT_TRUE(has(seen, "https://elsewhere.invalid/first")) << testing::PrintToString(seen);
+  EXPECT_TRUE(has(seen, "https://elsewhere.invalid/second")) << testing::PrintToString(seen);
+  EXPECT_EQ(current_url(d), local_host + "/links");
 }
 
 TEST(MainWindowTest, ProgramLinksOpenTheSettingsAndGoBack) {
