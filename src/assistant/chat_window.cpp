@@ -40,6 +40,7 @@ shell::WindowAttributes assistant_chat_window_attributes() {
   a.shadow = true;
   a.transparent = false;
   a.centered = false;
+  a.compositing = shell::Compositing::Off;
   return a;
 }
 

@@ -38,6 +38,9 @@ shell::WindowAttributes main_window_attributes(const shell::AppHandle& app) {
   a.decorations = true;
   a.centered = true;
   a.visible = true;
+  // It also shows the service's pages, which may need the compositor; over
+  // a software rasterizer compositing costs more than it gives.
+  a.compositing = shell::Compositing::HardwareGl;
   a.on_navigation = [app](const std::string& url) { return main_window_navigation_policy(app, url); };
   return a;
 }

@@ -44,6 +44,8 @@ shell::WindowAttributes pet_window_attributes() {
   a.shadow = false;
   a.centered = true;
   a.background_throttling = false;
+  // A small page of our own: painting it directly costs less than compositing it.
+  a.compositing = shell::Compositing::Off;
   return a;
 }
 

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -21,6 +22,7 @@
 
 #include "shell/app.h"
 #include "shell/backend.h"
+#include "shell/gl_device.h"
 
 namespace shell {
 
@@ -135,6 +137,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   Outcome<void> build_window_here(const WindowAttributes& attributes);
   WebKitWebView* make_view(const std::string& label, const WindowAttributes& attributes,
                            const std::string& channel_key);
+  GlDevice gl_device();
   void run_operation(const std::string& name, const Caller& caller, const platform::json::Value& args,
                      const std::shared_ptr<Reply>& reply);
   void register_builtin_operations();
@@ -165,6 +168,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   std::vector<PageListener> page_listeners_;
   std::atomic<std::uint64_t> next_listener_{1};
   std::uint64_t next_automation_window_ = 1;
+  std::optional<GlDevice> gl_device_;  // asked when a window first needs it
 
   std::mutex exit_mutex_;
   std::vector<std::function<void()>> exit_hooks_;

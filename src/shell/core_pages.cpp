@@ -11,6 +11,7 @@
 #include "platform/url/url.h"
 #include "shell/core.h"
 #include "shell/frame_guard.h"
+#include "shell/gl_device.h"
 #include "shell/local_origin.h"
 #include "shell/local_server.h"
 #include "shell/page_message.h"
@@ -281,9 +282,16 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, a.devtools.value_or(false));
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // A window with a navigation rule hands every new-window request to it
+  // (no window is ever opened), so its pages may ask without a gesture:
+  // they could navigate to the same address anyway.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, a.on_navigation ? TRUE : FALSE);
   if (a.user_agent) webkit_settings_set_user_agent(settings, a.user_agent->c_str());
   if (!a.background_throttling) disable_feature(settings, "HiddenPageDOMTimerThrottling");
+  GlDevice device = a.compositing == Compositing::HardwareGl ? gl_device() : GlDevice::Unknown;
+  if (compositing_off(a.compositing, device)) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                             content, "settings", settings, "is-controlled-by-automation",
@@ -312,14 +320,27 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
   return view;
 }
 
+GlDevice Core::gl_device() {
+  if (!gl_device_) gl_device_ = probe_gl_device();
+  return *gl_device_;
+}
+
 void Core::on_new_window_request(const std::string& label, const std::string& url) {
-  // Decided as a navigation of the window to that address would be: only a
-  // window with a navigation hook follows it, in place.
+  // A new window's page is a top-level page: the window's rule decides it
+  // here, and only a window with a rule follows it, in place. Decided
+  // without loading it first, so a second request cannot cut the first short.
   auto* record = find(label);
   if (!record || !record->attributes.on_navigation || url.empty() || url == "about:blank") return;
   auto self = shared_from_this();
   post([self, label, url] {
-    if (auto* r = self->find(label)) webkit_web_view_load_uri(r->view, url.c_str());
+    auto* r = self->find(label);
+    if (!r) return;
+    NavigationAnswer answer = r->attributes.on_navigation(url);
+    if (answer.load) {
+      webkit_web_view_load_uri(r->view, url.c_str());
+    } else if (answer.instead) {
+      answer.instead();
+    }
   });
 }
 

@@ -87,9 +87,10 @@ std::string link_click_script() {
     if (shell) {
       shell.invoke('shell:opener|open_url', { url: url.href }).catch(function () {});
     } else {
-      // A page that cannot reach the opener hands the address to its
-      // window's navigation decision instead.
-      window.location.assign(url.href);
+      // A page that cannot reach the opener asks for a new window, which
+      // its window's navigation decision takes up; unlike a navigation of
+      // the page, a later request cannot cut this one short.
+      window.open(url.href, '_blank');
     }
   });
 })();

@@ -15,6 +15,13 @@ struct NavigationAnswer {
   std::function<void()> instead;
 };
 
+// Whether WebKit draws the page through its accelerated compositor.
+enum class Compositing {
+  Default,     // WebKit's own choice
+  Off,         // painted directly, never composited
+  HardwareGl,  // composited where GL runs on a GPU; painted directly over a software rasterizer
+};
+
 // Everything a window is built from. The defaults are the framework's.
 struct WindowAttributes {
   std::string label;
@@ -45,6 +52,7 @@ struct WindowAttributes {
   std::optional<bool> devtools;  // none: off
   std::optional<std::string> user_agent;
   bool background_throttling = true;
+  Compositing compositing = Compositing::Default;
   // The rule for navigations of the top-level page. Every frame's
   // navigation is asked, but the answer binds the top-level page only:
   // `instead` runs (on the main thread, after the view's decision) once the

@@ -105,6 +105,7 @@ TEST_F(ShowChatTest, WithoutAPetTheChatIsCentredAndAMissingChatIsBuilt) {
   EXPECT_EQ(a.min_inner_size, (shell::LogicalSize{280, 300}));
   EXPECT_TRUE(a.resizable && a.always_on_top && a.skip_taskbar && a.shadow);
   EXPECT_FALSE(a.decorations || a.visible || a.transparent || a.centered || a.always_on_bottom);
+  EXPECT_EQ(a.compositing, shell::Compositing::Off);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ TEST(EnsureMainWindowTest, BuildsTheMissingWindowShownOnTheLocalMainView) {
   EXPECT_EQ(a->min_inner_size, (shell::LogicalSize{960, 640}));
   EXPECT_TRUE(a->resizable && a->decorations && a->centered && a->visible);
   EXPECT_FALSE(a->transparent || a->always_on_top || a->skip_taskbar);
+  EXPECT_EQ(a->compositing, shell::Compositing::HardwareGl);
   ASSERT_TRUE(a->on_navigation);
   EXPECT_FALSE(a->on_navigation("https://example.org/").load);
   EXPECT_TRUE(a->on_navigation("app://localhost/index.html?view=main").load);

@@ -76,6 +76,8 @@ void write_window(std::ostringstream& o, const WindowEntry& w) {
   for (const auto& [name, value] : flags) o << "    a." << name << " = " << boolean(value) << ";\n";
   if (w.devtools) o << "    a.devtools = " << boolean(*w.devtools) << ";\n";
   if (w.user_agent) o << "    a.user_agent = std::string(" << lit(*w.user_agent) << ");\n";
+  if (w.compositing == "off") o << "    a.compositing = shell::Compositing::Off;\n";
+  if (w.compositing == "hardware-gl") o << "    a.compositing = shell::Compositing::HardwareGl;\n";
   o << "    c.windows.push_back(std::move(w));\n  }\n";
 }
 
