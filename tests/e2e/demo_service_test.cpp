@@ -3,18 +3,16 @@
 // the service's workspace, the pet's sync seeing the moving case change, a
 // question asked on the chat page and stored in the backend's tables, and
 // the Google sign-in through the service's page and the link back.
-// With VELTRIX_DEMO_SHOTS_DIR set it also writes screenshots there.
+// With VELTRIX_SHOTS_DIR set it also writes screenshots there.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "page_actions.h"
 #include "platform/http/client.h"
 #include "platform/url/url.h"
 #include "private_bus.h"
+#include "screenshots.h"
 #include "program.h"
 #include "recording_browser.h"
 #include "support/demo_service.h"
@@ -36,45 +34,6 @@ constexpr const char* MOVING_CASE = "MSC2490012345";
 const Json MEI_SIGNED_IN{{"authenticated", true}, {"email", MEI.email}, {"displayName", "陈美 Mei Chen"}};
 
 bool mapped(const XWindow& w) { return w.mapped; }
-
-std::string base64_decode(const std::string& text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned buffer = 0;
-  int bits = 0;
-  for (char c : text) {
-    const auto at = alphabet.find(c);
-    if (at == std::string::npos) continue;
-    buffer = (buffer << 6) | static_cast<unsigned>(at);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((buffer >> bits) & 0xff));
-    }
-  }
-  return out;
-}
-
-// Writes a screenshot of the current window and one of the whole screen when asked to.
-void shoot(WebDriver& driver, const std::string& name) {
-  const char* dir = std::getenv("VELTRIX_DEMO_SHOTS_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  std::filesystem::create_directories(dir);
-  // A hidden view has nothing to show (and the driver waits long for it).
-  auto visible = driver.execute("return document.visibilityState;");
-  const bool shown = visible && *visible == "visible";
-  // What the page drew last: wait for its next frames first.
-  if (shown) {
-    (void)driver.execute("return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));");
-  }
-  auto png = shown ? driver.request("GET", "/screenshot") : Outcome<Json>(Json());
-  if (png && png->is_string()) {
-    std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary) << base64_decode(png->get<std::string>());
-  }
-  const std::string desktop = std::string(dir) + "/" + name + "-desktop.png";
-  const std::string command = "import -window root '" + desktop + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 // The program under test, built against the demo service, on a bus and
 // keyring of the test's own.

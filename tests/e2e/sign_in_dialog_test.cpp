@@ -4,6 +4,7 @@
 
 #include "page_actions.h"
 #include "program.h"
+#include "screenshots.h"
 #include "support/https_server.h"
 #include "webdriver.h"
 
@@ -36,6 +37,7 @@ TEST(SignInDialogTest, AnAddressWithoutAnAtGetsTheProgramsAnswer) {
   EXPECT_EQ(*d.execute("return document.querySelector('.main-login-form input[type=password]').value;"), "");
   EXPECT_EQ(*d.execute("return document.querySelector('.main-login-form input:not([type=password])').value;"), "ada");
   for (const auto& request : server.requests()) EXPECT_NE(request.path, "/auth/v1/token");
+  shoot(d, "sign-in-dialog-refused-address");
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+// Screenshots for a person to look at, written only when VELTRIX_SHOTS_DIR
+// names a folder.
+
+#include <string>
+
+#include "webdriver.h"
+
+namespace e2e {
+
+// The current window's page as NAME.png and the whole screen as
+// NAME-desktop.png.
+void shoot(WebDriver& driver, const std::string& name);
+
+}  // namespace e2e
