@@ -31,12 +31,17 @@ function(veltrix_test_suite name dir)
     PROPERTIES ENVIRONMENT "VELTRIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# veltrix_benchmarks(): every tests/bench/NAME.cpp becomes bench_NAME, a Google
-# Benchmark program. Benchmarks are built with the tests but not run by CTest.
+# veltrix_benchmarks(NAME...): every tests/bench/NAME.cpp becomes bench_NAME, a
+# Google Benchmark program. Benchmarks are built with the tests but not run by
+# CTest. The NAMEs given drive the built program through the harness that
+# tests/e2e adds, and exist in test builds only.
 function(veltrix_benchmarks)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/bench/*.cpp)
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
+    if(NOT VELTRIX_TEST_BUILD AND stem IN_LIST ARGN)
+      continue()
+    endif()
     add_executable(bench_${stem} ${source})
     target_link_libraries(bench_${stem} PRIVATE veltrix_lib veltrix_test_support benchmark::benchmark benchmark::benchmark_main)
   endforeach()

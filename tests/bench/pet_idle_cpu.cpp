@@ -1,146 +1,131 @@
-// CPU time of the program and its web processes with the pet shown, over
-// VELTRIX_BENCH_SECONDS (default 60): the pointer resting, then moving over
-// the pet (in and out of its clickable region); and, as the anchor, WebKit's
-// MiniBrowser on a blank page for as long. Needs the test session:
+// CPU time of the program's whole process tree with the pet as it ships
+// (animating), the main window on its page and the chat built hidden, as a
+// user starts it (no automation: the first start's question is answered at
+// an earlier start under the driver), over
+// VELTRIX_BENCH_SECONDS (default 60) after VELTRIX_BENCH_WARMUP_SECONDS
+// (default 10): with the pointer resting away from the pet, and sweeping over
+// it 60 times a second. The anchors, in the same run: MiniBrowser showing the
+// pet page alone (served over HTTP), with default settings and with
+// WEBKIT_DISABLE_COMPOSITING_MODE=1, and with the pointer sweeping over it.
+// VELTRIX_BENCH_PROGRAM names another build's program to measure. Needs the
+// test session:
 //   ./scripts/with-test-session build/tests/bench_pet_idle_cpu
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <set>
-#include <sstream>
+#include <optional>
 #include <thread>
 
-#include "program.h"
-#include "webdriver.h"
+#include "harness/bench_setup.h"
+#include "harness/figures.h"
+#include "harness/process_tree.h"
+#include "page_actions.h"
 #include "x11_input.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::chrono::seconds duration() {
-  const char* text = std::getenv("VELTRIX_BENCH_SECONDS");
-  return std::chrono::seconds(text ? std::atoi(text) : 60);
-}
+constexpr const char* PET_TITLE = "Veltrix Assistant";
+constexpr const char* PAGE_TITLE = "Veltrix Desktop";
+// Where the pointer rests: the screen's bottom-left corner, away from every window.
+constexpr int REST_X = 4, REST_Y = 1076;
+constexpr int SWEEP_WIDTH = 360;  // the pet window's width
 
-// utime + stime in clock ticks, and the parent, of one process.
-bool stat_of(pid_t pid, pid_t& parent, long long& ticks) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  auto close = text.rfind(')');
-  if (close == std::string::npos) return false;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  long long values[15] = {};
-  for (int i = 0; i < 15 && rest >> field; ++i) values[i] = std::atoll(field.c_str());
-  parent = static_cast<pid_t>(values[1]);
-  ticks = values[11] + values[12];
-  return true;
-}
+constexpr const char* PROGRAM = "program";
+constexpr const char* PROGRAM_SWEPT = "program, pointer sweeping";
+constexpr const char* BROWSER = "MiniBrowser";
+constexpr const char* BROWSER_FLAT = "MiniBrowser without compositing";
+constexpr const char* BROWSER_SWEPT = "MiniBrowser, pointer sweeping";
 
-// CPU seconds of the process and every process below it; `own` gets the
-// process's own share.
-double tree_cpu(pid_t root, double* own = nullptr) {
-  std::map<pid_t, std::pair<pid_t, long long>> all;
-  if (DIR* dir = opendir("/proc")) {
-    while (dirent* e = readdir(dir)) {
-      pid_t pid = std::atoi(e->d_name);
-      pid_t parent = 0;
-      long long ticks = 0;
-      if (pid > 0 && stat_of(pid, parent, ticks)) all[pid] = {parent, ticks};
-    }
-    closedir(dir);
+// The band the pointer sweeps: SWEEP_WIDTH wide from `left`, at height `y`.
+struct Sweep {
+  int left, y;
+};
+
+void measure(benchmark::State& state, pid_t root, std::optional<Sweep> sweep, const std::string& name) {
+  e2e::move_pointer(REST_X, REST_Y);
+  if (sweep) {
+    bench::note(name + ": x " + std::to_string(sweep->left) + " to " + std::to_string(sweep->left + SWEEP_WIDTH) +
+                " at y " + std::to_string(sweep->y));
   }
-  std::set<pid_t> tree{root};
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [pid, info] : all) {
-      if (!tree.count(pid) && tree.count(info.first)) grew = tree.insert(pid).second;
-    }
-  }
-  long long ticks = 0;
-  for (pid_t pid : tree) {
-    if (all.count(pid)) ticks += all[pid].second;
-  }
-  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-  if (own) *own = all.count(root) ? static_cast<double>(all[root].second) / tick : 0;
-  return static_cast<double>(ticks) / tick;
-}
-
-void report(benchmark::State& state, double cpu, double own, double seconds) {
-  state.SetIterationTime(seconds);
-  state.counters["cpu_s"] = cpu;
-  state.counters["percent_of_a_core"] = 100.0 * cpu / seconds;
-  state.counters["main_process_percent"] = 100.0 * own / seconds;
-}
-
-void pet_shown(benchmark::State& state) {
-  bool moving = state.range(0) != 0;
-  int port = e2e::free_port();
-  e2e::Program program(
-      e2e::ProgramOptions{{"--automation"}, {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)}}});
-  auto driver = e2e::WebDriver::attach(port, "veltrix-desktop");
-  if (!driver) return state.SkipWithError("no WebDriver session");
-  auto pet = (*driver)->window_with_label("pet");
-  if (!pet || !(*driver)->switch_to(*pet)) return state.SkipWithError("no pet window");
-  (*driver)->invoke("show_pet");
-  // The pet button's box at scale 1, as the pet view reports it.
-  (*driver)->invoke("set_pet_hit_regions",
-                    {{"rects", e2e::Json::array({{{"x", 132}, {"y", 0}, {"width", 96}, {"height", 104}}})}});
-  e2e::move_pointer(moving ? 780 : 200, moving ? 500 : 200);
-  std::this_thread::sleep_for(3s);  // past start-up
+  std::this_thread::sleep_for(bench::warmup_seconds());
   for (auto _ : state) {
-    double own_before = 0, own_after = 0;
-    double before = tree_cpu(program.pid(), &own_before);
-    auto start = std::chrono::steady_clock::now();
-    auto until = start + duration();
-    int step = 0;
-    while (std::chrono::steady_clock::now() < until) {
-      if (moving) {
-        // Sweeps across the 360 px wide pet at the height of its button, 60 moves a second.
-        int x = 780 + static_cast<int>(180 + 180 * std::sin(step++ * 0.05));
-        e2e::move_pointer(x, 500);
+    const double before = bench::tree_cpu_seconds(root);
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + bench::measured_seconds();
+    for (int step = 0; std::chrono::steady_clock::now() < until; ++step) {
+      if (sweep) {
+        const double half = SWEEP_WIDTH / 2.0;
+        e2e::move_pointer(sweep->left + static_cast<int>(half + half * std::sin(step * 0.05)), sweep->y);
         std::this_thread::sleep_for(16ms);
       } else {
         std::this_thread::sleep_for(200ms);
       }
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double after = tree_cpu(program.pid(), &own_after);
-    report(state, after - before, own_after - own_before, seconds);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = bench::tree_cpu_seconds(root) - before;
+    state.SetIterationTime(seconds);
+    state.counters["cpu_s"] = cpu;
+    state.counters["percent_of_a_core"] = 100 * cpu / seconds;
+    state.counters["processes"] = static_cast<double>(bench::process_tree(root).size());
+    bench::keep(name, 100 * cpu / seconds);
   }
+  e2e::move_pointer(REST_X, REST_Y);
 }
 
-void minibrowser_blank(benchmark::State& state) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", "MiniBrowser", "about:blank", nullptr);
-    _exit(127);
-  }
-  std::this_thread::sleep_for(3s);
-  for (auto _ : state) {
-    double own_before = 0, own_after = 0;
-    double before = tree_cpu(pid, &own_before);
-    auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(duration());
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double after = tree_cpu(pid, &own_after);
-    report(state, after - before, own_after - own_before, seconds);
-  }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+void program_pet(benchmark::State& state) {
+  const bool sweeping = state.range(0) != 0;
+  // Where the pet's button is in its window, read at the first start.
+  double button_y = 0;
+  auto p = bench::start_primed_program({}, [&](e2e::WebDriver& d) -> Outcome<void> {
+    auto pet = d.window_with_label("pet");
+    if (!pet || !d.switch_to(*pet)) return fail("no pet window");
+    auto button = e2e::wait_for(d, R"JS(
+      const b = document.querySelector('.pet-button')?.getBoundingClientRect();
+      return b && b.height ? b.top + b.height / 2 : null;
+    )JS");
+    if (!button) return fail("no pet button: " + button.error());
+    button_y = button->get<double>();
+    return {};
+  });
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  auto window = bench::shown_window(p.program->pid(), PET_TITLE);
+  if (!window) return state.SkipWithError("the pet did not show");
+  // The sweep crosses the pet window at the height of the pet's button.
+  const Sweep band{window->x, window->y + static_cast<int>(button_y)};
+  measure(state, p.program->pid(), sweeping ? std::optional(band) : std::nullopt, sweeping ? PROGRAM_SWEPT : PROGRAM);
+}
+
+void minibrowser_pet(benchmark::State& state) {
+  const bool compositing = state.range(0) != 0, sweeping = state.range(1) != 0;
+  bench::PageServer pages;
+  auto browser = bench::start_minibrowser({pages.url("index.html?view=pet")}, compositing);
+  auto window = bench::shown_window(browser->pid(), PAGE_TITLE);
+  if (!window) return state.SkipWithError("MiniBrowser showed no window");
+  // In a browser the pet page puts the pet's 96 x 104 button at the bottom
+  // centre of the view, 22 px above its edge.
+  const Sweep band{window->x + window->width / 2 - SWEEP_WIDTH / 2, window->y + window->height - 22 - 52};
+  const char* name = sweeping ? BROWSER_SWEPT : compositing ? BROWSER : BROWSER_FLAT;
+  measure(state, browser->pid(), sweeping ? std::optional(band) : std::nullopt, name);
+  bench::stop(browser);
 }
 
 }  // namespace
 
-BENCHMARK(pet_shown)->ArgName("pointer_moving")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(minibrowser_blank)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(program_pet)->ArgName("pointer_sweeping")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(minibrowser_pet)
+    ->ArgNames({"compositing", "pointer_sweeping"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+  bench::ratio("pointer resting, % of a core", PROGRAM, BROWSER);
+  bench::ratio("pointer resting, % of a core", PROGRAM, BROWSER_FLAT);
+  bench::ratio("pointer sweeping, % of a core", PROGRAM_SWEPT, BROWSER_SWEPT);
+  return bench::run_benchmarks(argc, argv);
+}

@@ -63,7 +63,7 @@ Program::Program(ProgramOptions options) {
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argv_strings{VELTRIX_DESKTOP_PATH};
+  std::vector<std::string> argv_strings{options.binary.empty() ? VELTRIX_DESKTOP_PATH : options.binary};
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
@@ -77,6 +77,7 @@ Program::Program(ProgramOptions options) {
   std::string out = root_ + "/stdout.txt";
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  started_at_ = std::chrono::system_clock::now();
   int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start the program");

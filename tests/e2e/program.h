@@ -25,6 +25,8 @@ struct ProgramOptions {
   std::string root{};
   // Variables taken out of the environment.
   std::vector<std::string> unset{};
+  // The file to run; empty: the built program.
+  std::string binary{};
 };
 
 class Program {
@@ -35,6 +37,8 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The wall-clock time taken right before the process was started.
+  std::chrono::system_clock::time_point started_at() const { return started_at_; }
   bool alive();
   // The exit code, or none when it still runs after the time-out (or died of a signal).
   std::optional<int> wait_exit(std::chrono::milliseconds timeout);
@@ -49,6 +53,7 @@ class Program {
   std::unique_ptr<PrivateBus> bus_;
   std::string stderr_path_;
   pid_t pid_ = -1;
+  std::chrono::system_clock::time_point started_at_;
   std::optional<int> status_;
 };
 
