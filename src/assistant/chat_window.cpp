@@ -40,6 +40,7 @@ shell::WindowAttributes assistant_chat_window_attributes() {
   a.shadow = true;
   a.transparent = false;
   a.centered = false;
+  // An opaque page of our own: painting it directly costs less than compositing it.
   a.compositing = shell::Compositing::Off;
   return a;
 }

@@ -44,8 +44,8 @@ shell::WindowAttributes pet_window_attributes() {
   a.shadow = false;
   a.centered = true;
   a.background_throttling = false;
-  // A small page of our own: painting it directly costs less than compositing it.
-  a.compositing = shell::Compositing::Off;
+  // Composited: painted directly, a transparent page smears its frames.
+  a.compositing = shell::Compositing::On;
   return a;
 }
 

@@ -51,16 +51,16 @@ GlDevice probe_gl_device() {
   return gl_device_from(extensions);
 }
 
-bool compositing_off(Compositing wanted, GlDevice device) {
+bool composited(Compositing wanted, GlDevice device) {
   switch (wanted) {
     case Compositing::Off:
-      return true;
+      return false;
     case Compositing::HardwareGl:
-      return device == GlDevice::Software;
-    case Compositing::Default:
+      return device != GlDevice::Software;
+    case Compositing::On:
       break;
   }
-  return false;
+  return true;
 }
 
 }  // namespace shell

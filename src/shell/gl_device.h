@@ -20,7 +20,8 @@ GlDevice gl_device_from(const std::optional<std::vector<std::string>>& device_ex
 // Asks EGL once per call; cheap (no display, no context).
 GlDevice probe_gl_device();
 
-// True when the view is to be painted without WebKit's compositor.
-bool compositing_off(Compositing wanted, GlDevice device);
+// Whether WebKit composites the view's page; where the device is not
+// known, as WebKit does by default.
+bool composited(Compositing wanted, GlDevice device);
 
 }  // namespace shell

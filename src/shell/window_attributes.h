@@ -15,11 +15,13 @@ struct NavigationAnswer {
   std::function<void()> instead;
 };
 
-// Whether WebKit draws the page through its accelerated compositor.
+// Whether WebKit draws the page through its accelerated compositor. Over a
+// software rasterizer compositing costs more than painting directly, but a
+// transparent page draws right only composited.
 enum class Compositing {
-  Default,     // WebKit's own choice
+  On,          // composited, as WebKit does by default
   Off,         // painted directly, never composited
-  HardwareGl,  // composited where GL runs on a GPU; painted directly over a software rasterizer
+  HardwareGl,  // composited where GL runs on a GPU, else painted directly
 };
 
 // Everything a window is built from. The defaults are the framework's.
@@ -52,7 +54,7 @@ struct WindowAttributes {
   std::optional<bool> devtools;  // none: off
   std::optional<std::string> user_agent;
   bool background_throttling = true;
-  Compositing compositing = Compositing::Default;
+  Compositing compositing = Compositing::On;
   // The rule for navigations of the top-level page. Every frame's
   // navigation is asked, but the answer binds the top-level page only:
   // `instead` runs (on the main thread, after the view's decision) once the

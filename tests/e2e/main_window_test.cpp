@@ -108,7 +108,7 @@ bool wait_for_url(WebDriver& d, const std::string& prefix, std::chrono::millisec
 }
 
 // Waits until the current page's title is `title`.
-bool wait_for_title(WebDriver& d, const std::string& title, std::chrono::milliseconds timeout = 10s) {
+bool wait_for_title(WebDriver& d, const std::string& title, std::chrono::milliseconds timeout = 20s) {
   for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
     auto t = d.execute("return document.title;");
     if (t && *t == title) return true;

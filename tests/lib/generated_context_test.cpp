@@ -39,7 +39,7 @@ TEST(GeneratedContextTest, DeclaresOnlyThePetWindowWithItsAttributes) {
   EXPECT_EQ(a.min_inner_size, (shell::LogicalSize{320, 128}));
   EXPECT_FALSE(a.max_inner_size);
   EXPECT_FALSE(a.position);
-  EXPECT_EQ(a.compositing, shell::Compositing::Off);
+  EXPECT_EQ(a.compositing, shell::Compositing::On);
   const std::pair<const char*, std::pair<bool, bool>> flags[] = {
       {"visible", {a.visible, false}},
       {"centered", {a.centered, true}},

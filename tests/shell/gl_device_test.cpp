@@ -28,26 +28,26 @@ TEST(GlDeviceTest, ReadsTheKindFromTheDevicesExtensions) {
   }
 }
 
-TEST(GlDeviceTest, CompositingIsOffOnlyWhereTheWindowAsksForIt) {
+TEST(GlDeviceTest, TheWindowsWishAndTheDeviceDecideWhetherThePageIsComposited) {
   struct Case {
     Compositing wanted;
     GlDevice device;
-    bool off;
+    bool composited;
   };
   const Case cases[] = {
-      {Compositing::Default, GlDevice::Unknown, false},
-      {Compositing::Default, GlDevice::Software, false},
-      {Compositing::Default, GlDevice::Hardware, false},
-      {Compositing::Off, GlDevice::Unknown, true},
-      {Compositing::Off, GlDevice::Software, true},
-      {Compositing::Off, GlDevice::Hardware, true},
-      // Unknown keeps WebKit's own choice.
-      {Compositing::HardwareGl, GlDevice::Unknown, false},
-      {Compositing::HardwareGl, GlDevice::Software, true},
-      {Compositing::HardwareGl, GlDevice::Hardware, false},
+      {Compositing::On, GlDevice::Unknown, true},
+      {Compositing::On, GlDevice::Software, true},
+      {Compositing::On, GlDevice::Hardware, true},
+      {Compositing::Off, GlDevice::Unknown, false},
+      {Compositing::Off, GlDevice::Software, false},
+      {Compositing::Off, GlDevice::Hardware, false},
+      // An unknown device keeps WebKit's default.
+      {Compositing::HardwareGl, GlDevice::Unknown, true},
+      {Compositing::HardwareGl, GlDevice::Software, false},
+      {Compositing::HardwareGl, GlDevice::Hardware, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(compositing_off(c.wanted, c.device), c.off)
+    EXPECT_EQ(composited(c.wanted, c.device), c.composited)
         << static_cast<int>(c.wanted) << " " << static_cast<int>(c.device);
   }
 }

@@ -132,8 +132,8 @@ Outcome<void> read_window(const Json& json, std::size_t index, WindowEntry& w) {
   r.get("userAgent", w.user_agent);
   r.get("compositing", w.compositing);
   if (!valid_label(w.label)) r.set_error("the label must be letters, digits, '-', '/', ':' or '_'");
-  if (w.compositing != "default" && w.compositing != "off" && w.compositing != "hardware-gl") {
-    r.set_error("\"compositing\" is \"default\", \"off\" or \"hardware-gl\"");
+  if (w.compositing != "on" && w.compositing != "off" && w.compositing != "hardware-gl") {
+    r.set_error("\"compositing\" is \"on\", \"off\" or \"hardware-gl\"");
   }
   if (w.x.has_value() != w.y.has_value()) r.set_error("\"x\" and \"y\" go together");
   if (w.width <= 0 || w.height <= 0) r.set_error("the size must be positive");

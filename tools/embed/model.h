@@ -22,7 +22,7 @@ struct WindowEntry {
        content_protected = false, drag_drop = true, background_throttling = true;
   std::optional<bool> devtools;
   std::optional<std::string> user_agent;
-  std::string compositing = "default";  // "default", "off" or "hardware-gl"
+  std::string compositing = "on";  // "on", "off" or "hardware-gl"
 };
 
 struct CapabilityEntry {
