@@ -288,10 +288,13 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
   webkit_settings_set_javascript_can_open_windows_automatically(settings, a.on_navigation ? TRUE : FALSE);
   if (a.user_agent) webkit_settings_set_user_agent(settings, a.user_agent->c_str());
   if (!a.background_throttling) disable_feature(settings, "HiddenPageDOMTimerThrottling");
-  // Only a choice that depends on it asks for the device.
-  GlDevice device = a.compositing == Compositing::HardwareGl ? gl_device() : GlDevice::Unknown;
-  if (!composited(a.compositing, device)) {
+  Rendering rendering = rendering_for(a.compositing, gl_device());
+  if (!rendering.composited) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  if (!rendering.gl_painting) {
+    disable_feature(settings, "AcceleratedDrawing");
+    disable_feature(settings, "CanvasUsesAcceleratedDrawing");
   }
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",

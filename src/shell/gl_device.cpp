@@ -51,16 +51,17 @@ GlDevice probe_gl_device() {
   return gl_device_from(extensions);
 }
 
-bool composited(Compositing wanted, GlDevice device) {
+Rendering rendering_for(Compositing wanted, GlDevice device) {
+  const bool gpu = device != GlDevice::Software;
   switch (wanted) {
     case Compositing::Off:
-      return false;
+      return {false, false};
     case Compositing::HardwareGl:
-      return device != GlDevice::Software;
+      return {gpu, gpu};
     case Compositing::On:
       break;
   }
-  return true;
+  return {true, gpu};
 }
 
 }  // namespace shell

@@ -20,8 +20,15 @@ GlDevice gl_device_from(const std::optional<std::vector<std::string>>& device_ex
 // Asks EGL once per call; cheap (no display, no context).
 GlDevice probe_gl_device();
 
-// Whether WebKit composites the view's page; where the device is not
-// known, as WebKit does by default.
-bool composited(Compositing wanted, GlDevice device);
+// What a web view's settings say: whether WebKit composites the page, and
+// whether it paints layers and canvases through GL. Over a software
+// rasterizer GL painting is an emulation that costs more than painting on
+// the CPU. Where the device is not known, both stay as WebKit has them.
+struct Rendering {
+  bool composited = true;
+  bool gl_painting = true;
+  bool operator==(const Rendering&) const = default;
+};
+Rendering rendering_for(Compositing wanted, GlDevice device);
 
 }  // namespace shell

@@ -17,7 +17,8 @@ struct NavigationAnswer {
 
 // Whether WebKit draws the page through its accelerated compositor. Over a
 // software rasterizer compositing costs more than painting directly, but a
-// transparent page draws right only composited.
+// transparent page draws right only composited (painted directly, WebKit
+// leaves each frame over the last).
 enum class Compositing {
   On,          // composited, as WebKit does by default
   Off,         // painted directly, never composited

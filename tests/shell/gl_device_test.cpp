@@ -28,27 +28,29 @@ TEST(GlDeviceTest, ReadsTheKindFromTheDevicesExtensions) {
   }
 }
 
-TEST(GlDeviceTest, TheWindowsWishAndTheDeviceDecideWhetherThePageIsComposited) {
+TEST(GlDeviceTest, TheWindowsWishAndTheDeviceDecideHowThePageIsDrawn) {
   struct Case {
     Compositing wanted;
     GlDevice device;
-    bool composited;
+    Rendering rendering;  // composited, painted through GL
   };
   const Case cases[] = {
-      {Compositing::On, GlDevice::Unknown, true},
-      {Compositing::On, GlDevice::Software, true},
-      {Compositing::On, GlDevice::Hardware, true},
-      {Compositing::Off, GlDevice::Unknown, false},
-      {Compositing::Off, GlDevice::Software, false},
-      {Compositing::Off, GlDevice::Hardware, false},
-      // An unknown device keeps WebKit's default.
-      {Compositing::HardwareGl, GlDevice::Unknown, true},
-      {Compositing::HardwareGl, GlDevice::Software, false},
-      {Compositing::HardwareGl, GlDevice::Hardware, true},
+      // Composited everywhere; painted on the CPU over a software rasterizer.
+      {Compositing::On, GlDevice::Unknown, {true, true}},
+      {Compositing::On, GlDevice::Software, {true, false}},
+      {Compositing::On, GlDevice::Hardware, {true, true}},
+      {Compositing::Off, GlDevice::Unknown, {false, false}},
+      {Compositing::Off, GlDevice::Software, {false, false}},
+      {Compositing::Off, GlDevice::Hardware, {false, false}},
+      // An unknown device keeps WebKit's defaults.
+      {Compositing::HardwareGl, GlDevice::Unknown, {true, true}},
+      {Compositing::HardwareGl, GlDevice::Software, {false, false}},
+      {Compositing::HardwareGl, GlDevice::Hardware, {true, true}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(composited(c.wanted, c.device), c.composited)
-        << static_cast<int>(c.wanted) << " " << static_cast<int>(c.device);
+    const Rendering r = rendering_for(c.wanted, c.device);
+    EXPECT_EQ(r, c.rendering) << static_cast<int>(c.wanted) << " " << static_cast<int>(c.device) << ": "
+                              << r.composited << r.gl_painting;
   }
 }
 
