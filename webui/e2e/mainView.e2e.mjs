@@ -318,7 +318,11 @@ test('settings page: sections, back link, switching and the dark theme', async (
 
   await appearance.getByLabel('外观模式').selectOption('dark');
   await page.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  // The colours settle on a later frame when the machine is busy: wait for them, then compare.
+  await page
+    .waitForFunction(() => getComputedStyle(document.querySelector('.main-return-link')).color === 'rgb(220, 231, 251)'
+      && getComputedStyle(document.querySelector('.main-appearance-settings')).backgroundColor === 'rgba(20, 29, 46, 0.97)', null, { timeout: 5000 })
+    .catch(() => {});
   assert.deepEqual(await style(page, '.main-appearance-settings', 'background-color', 'border-top-color'), ['rgba(20, 29, 46, 0.97)', 'rgb(42, 56, 80)']);
   assert.deepEqual(await style(page, '.main-pet-choice.is-selected', 'background-color', 'color'), ['rgb(28, 49, 86)', 'rgb(220, 232, 255)']);
   assert.deepEqual(await style(page, '.main-return-link', 'background-color', 'color'), ['rgb(17, 27, 45)', 'rgb(220, 231, 251)']);
