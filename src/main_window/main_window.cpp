@@ -42,6 +42,8 @@ shell::WindowAttributes main_window_attributes(const shell::AppHandle& app) {
   // a software rasterizer compositing costs more than it gives.
   a.compositing = shell::Compositing::HardwareGl;
   a.on_navigation = [app](const std::string& url) { return main_window_navigation_policy(app, url); };
+  // The workspace's attachments: the user chooses where each is saved.
+  a.downloads = true;
   return a;
 }
 

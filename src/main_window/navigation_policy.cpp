@@ -39,9 +39,11 @@ shell::NavigationAnswer main_window_navigation_policy(const shell::AppHandle& ap
     case NavigationChoice::SystemBrowser:
       return {false, [app, url] { (void)app.open_url(url); }};
     case NavigationChoice::SystemHandler:
-      return {false, [app, url] {
+      return {false,
+              [app, url] {
                 if (shell::open_url_in_scope(app.context(), MAIN_WINDOW_LABEL, url)) (void)app.open_url(url);
-              }};
+              },
+              true};
   }
   return {};
 }

@@ -23,6 +23,7 @@
 #include "shell/app.h"
 #include "shell/backend.h"
 #include "shell/gl_device.h"
+#include "shell/page_decisions.h"
 
 namespace shell {
 
@@ -38,6 +39,7 @@ struct WindowRecord {
   // navigations held with it, oldest first, with what runs instead of each.
   bool frame_guard = false;
   std::deque<std::pair<std::string, std::function<void()>>> held;
+  UserClicks clicks;
 };
 
 // One page listener: a handler number of a page in a window.
@@ -114,12 +116,14 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   void on_scheme_request(WebKitURISchemeRequest* request);
   WebKitWebView* on_automation_view();
   // True to let the view go on with a navigation of one of its frames.
-  bool allow_navigation(const std::string& label, const std::string& url);
+  bool allow_navigation(const std::string& label, const std::string& url, bool user_gesture);
   // A failed top-level load: true when it was a held navigation, whose
   // replacement then runs (the page stays, no error page).
   bool on_top_level_failed(const std::string& label, const std::string& failing_uri);
   void on_frame_guard(const std::string& label, bool running);
-  void on_new_window_request(const std::string& label, const std::string& url);
+  void on_new_window_request(const std::string& label, const std::string& url, bool user_gesture);
+  void on_download_started(WebKitDownload* download);
+  void on_user_press(const std::string& label);
   // True when the certificate verifies against the extra CA: it is then
   // allowed for the host and the page loaded again.
   bool on_tls_error(const std::string& label, const std::string& failing_uri, GTlsCertificate* certificate);
@@ -137,6 +141,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   Outcome<void> build_window_here(const WindowAttributes& attributes);
   WebKitWebView* make_view(const std::string& label, const WindowAttributes& attributes,
                            const std::string& channel_key);
+  void connect_navigation(WebKitWebView* view, const std::string& label);
   GlDevice gl_device();
   void run_operation(const std::string& name, const Caller& caller, const platform::json::Value& args,
                      const std::shared_ptr<Reply>& reply);

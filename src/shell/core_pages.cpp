@@ -11,6 +11,7 @@
 #include "platform/url/url.h"
 #include "shell/core.h"
 #include "shell/frame_guard.h"
+#include "shell/view_tag.h"
 #include "shell/gl_device.h"
 #include "shell/local_origin.h"
 #include "shell/local_server.h"
@@ -23,13 +24,6 @@ namespace shell {
 namespace {
 
 using platform::json::Value;
-
-struct Tag {
-  Core* core;
-  std::string label;
-};
-
-void delete_tag(gpointer data, GClosure*) { delete static_cast<Tag*>(data); }
 
 gboolean on_message_received(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer data) {
@@ -49,55 +43,14 @@ void on_view_close(WebKitWebView*, gpointer data) {
   tag->core->on_close_request(tag->label);
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;
-  }
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto* tag = static_cast<Tag*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // No window of ours is ever opened for a page.
-    webkit_policy_decision_ignore(decision);
-    tag->core->on_new_window_request(tag->label, uri ? uri : "");
-    return TRUE;
-  }
-  if (tag->core->allow_navigation(tag->label, uri ? uri : "")) return FALSE;
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError*, gpointer data) {
-  auto* tag = static_cast<Tag*>(data);
-  return tag->core->on_top_level_failed(tag->label, failing_uri ? failing_uri : "") ? TRUE : FALSE;
-}
-
-gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), FRAME_GUARD_READY) != 0) return FALSE;
-  auto* tag = static_cast<Tag*>(data);
-  tag->core->on_frame_guard(tag->label, true);
-  return TRUE;
-}
-
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  auto* tag = static_cast<Tag*>(data);
-  tag->core->on_frame_guard(tag->label, false);
-}
-
-// A page's window.open: no window is made; the address goes to the
-// window's navigation decision like a new-window link.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto* tag = static_cast<Tag*>(data);
-  tag->core->on_new_window_request(tag->label, uri ? uri : "");
-  return nullptr;
-}
-
 gboolean on_load_failed_with_tls_errors(WebKitWebView*, char* failing_uri, GTlsCertificate* certificate, GTlsCertificateFlags,
                       gpointer data) {
   auto* tag = static_cast<Tag*>(data);
   return tag->core->on_tls_error(tag->label, failing_uri ? failing_uri : "", certificate) ? TRUE : FALSE;
+}
+
+void on_context_download(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  static_cast<Core*>(data)->on_download_started(download);
 }
 
 void on_scheme(WebKitURISchemeRequest* request, gpointer data) { static_cast<Core*>(data)->on_scheme_request(request); }
@@ -181,6 +134,8 @@ Outcome<void> Core::open() {
   main_thread_ = std::this_thread::get_id();
   if (context_.asset_protocol) return fail("the file-serving asset protocol is not supported");
   if (auto started = start_services(true); !started) return started;
+  const std::string extensions = web_extensions_folder();
+  if (auto fault = web_extension_fault(extensions); !fault.empty()) return fail(fault);
   // Window positions, keep-above and input shapes are X11 facilities; on
   // a Wayland desktop this runs through XWayland.
   gdk_set_allowed_backends("x11");
@@ -196,7 +151,8 @@ Outcome<void> Core::open() {
   web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                                  "process-swap-on-cross-site-navigation-enabled", FALSE, nullptr));
   g_object_unref(manager);
-  webkit_web_context_set_web_extensions_directory(web_context_, web_extensions_folder().c_str());
+  webkit_web_context_set_web_extensions_directory(web_context_, extensions.c_str());
+  g_signal_connect(web_context_, "download-started", G_CALLBACK(on_context_download), this);
   webkit_web_context_register_uri_scheme(web_context_, std::string(LOCAL_SCHEME).c_str(), on_scheme, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(LOCAL_SCHEME).c_str());
@@ -255,8 +211,7 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string handler(MESSAGE_HANDLER);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
-  g_signal_connect_data(content, ("script-message-with-reply-received::" + handler).c_str(),
-                        G_CALLBACK(on_message_received), new Tag{this, label}, delete_tag, GConnectFlags(0));
+  connect_tagged(content, ("script-message-with-reply-received::" + handler).c_str(), on_message_received, this, label);
 
   std::string local_pattern = std::string(LOCAL_ORIGIN) + "/*";
   std::string dev_pattern;
@@ -282,10 +237,8 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, a.devtools.value_or(false));
-  // A window with a navigation rule hands every new-window request to it
-  // (no window is ever opened), so its pages may ask without a gesture:
-  // they could navigate to the same address anyway.
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, a.on_navigation ? TRUE : FALSE);
+  // WebKit's own popup blocking stays on: a script opens no window without the user's click.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (a.user_agent) webkit_settings_set_user_agent(settings, a.user_agent->c_str());
   if (!a.background_throttling) disable_feature(settings, "HiddenPageDOMTimerThrottling");
   Rendering rendering = rendering_for(a.compositing, gl_device());
@@ -307,45 +260,16 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
     webkit_web_view_set_background_color(view, &clear);
   }
   if (!a.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view));
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new Tag{this, label}, delete_tag,
-                        GConnectFlags(0));
-  g_signal_connect_data(view, "close", G_CALLBACK(on_view_close), new Tag{this, label}, delete_tag, GConnectFlags(0));
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), new Tag{this, label}, delete_tag,
-                        GConnectFlags(0));
-  g_signal_connect_data(view, "create", G_CALLBACK(on_create), new Tag{this, label}, delete_tag, GConnectFlags(0));
-  g_signal_connect_data(view, "load-failed", G_CALLBACK(on_load_failed), new Tag{this, label}, delete_tag,
-                        GConnectFlags(0));
-  g_signal_connect_data(view, "user-message-received", G_CALLBACK(on_user_message), new Tag{this, label}, delete_tag,
-                        GConnectFlags(0));
-  g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), new Tag{this, label},
-                        delete_tag, GConnectFlags(0));
-  g_signal_connect_data(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), new Tag{this, label},
-                        delete_tag, GConnectFlags(0));
+  connect_tagged(view, "load-changed", on_load_changed, this, label);
+  connect_tagged(view, "close", on_view_close, this, label);
+  connect_tagged(view, "load-failed-with-tls-errors", on_load_failed_with_tls_errors, this, label);
+  connect_navigation(view, label);
   return view;
 }
 
 GlDevice Core::gl_device() {
   if (!gl_device_) gl_device_ = probe_gl_device();
   return *gl_device_;
-}
-
-void Core::on_new_window_request(const std::string& label, const std::string& url) {
-  // A new window's page is a top-level page: the window's rule decides it
-  // here, and only a window with a rule follows it, in place. Decided
-  // without loading it first, so a second request cannot cut the first short.
-  auto* record = find(label);
-  if (!record || !record->attributes.on_navigation || url.empty() || url == "about:blank") return;
-  auto self = shared_from_this();
-  post([self, label, url] {
-    auto* r = self->find(label);
-    if (!r) return;
-    NavigationAnswer answer = r->attributes.on_navigation(url);
-    if (answer.load) {
-      webkit_web_view_load_uri(r->view, url.c_str());
-    } else if (answer.instead) {
-      answer.instead();
-    }
-  });
 }
 
 bool Core::on_tls_error(const std::string& label, const std::string& failing_uri, GTlsCertificate* certificate) {
@@ -380,48 +304,6 @@ bool Core::on_tls_error(const std::string& label, const std::string& failing_uri
     if (auto* r = self->find(label)) webkit_web_view_load_uri(r->view, failing_uri.c_str());
   });
   return true;
-}
-
-bool Core::allow_navigation(const std::string& label, const std::string& url) {
-  auto* record = find(label);
-  if (!record || !record->attributes.on_navigation) return true;
-  NavigationAnswer answer = record->attributes.on_navigation(url);
-  if (answer.load) return true;
-  if (!record->frame_guard) {
-    // No way to tell the frame: the rule is kept as if the top-level page asked.
-    if (answer.instead) post(std::move(answer.instead));
-    return false;
-  }
-  // Held before the view hears the answer, so the hold reaches the web
-  // process first; a sub-frame's navigation then goes on.
-  webkit_web_view_send_message_to_page(
-      record->view, webkit_user_message_new(FRAME_GUARD_HOLD, g_variant_new_string(url.c_str())), nullptr, nullptr,
-      nullptr);
-  record->held.emplace_back(url, std::move(answer.instead));
-  if (record->held.size() > HELD_NAVIGATION_LIMIT) record->held.pop_front();
-  return true;
-}
-
-bool Core::on_top_level_failed(const std::string& label, const std::string& failing_uri) {
-  auto original = held_navigation(failing_uri);
-  if (!original) return false;
-  auto* record = find(label);
-  if (!record) return true;
-  // The latest hold of the address: older ones were sub-frames'.
-  auto it = std::find_if(record->held.rbegin(), record->held.rend(),
-                         [&](const auto& held) { return held.first == *original; });
-  if (it == record->held.rend()) return true;
-  auto instead = std::move(it->second);
-  record->held.erase(std::next(it).base());
-  if (instead) post(std::move(instead));
-  return true;
-}
-
-void Core::on_frame_guard(const std::string& label, bool running) {
-  auto* record = find(label);
-  if (!record) return;
-  record->frame_guard = running;
-  if (!running) record->held.clear();
 }
 
 void Core::on_page_committed(const std::string& label) {

@@ -13,19 +13,13 @@
 #include "shell/core.h"
 #include "shell/local_origin.h"
 #include "shell/page_message.h"
+#include "shell/view_tag.h"
 
 namespace shell {
 
 namespace {
 
 constexpr const char* NOT_FOUND = "window not found";
-
-struct Tag {
-  Core* core;
-  std::string label;
-};
-
-void delete_tag(gpointer data, GClosure*) { delete static_cast<Tag*>(data); }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* tag = static_cast<Tag*>(data);
@@ -186,10 +180,8 @@ Outcome<void> Core::build_window_here(const WindowAttributes& a) {
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
 
-  g_signal_connect_data(widget, "delete-event", G_CALLBACK(on_delete_event), new Tag{this, a.label}, delete_tag,
-                        GConnectFlags(0));
-  g_signal_connect_data(widget, "destroy", G_CALLBACK(on_destroy), new Tag{this, a.label}, delete_tag,
-                        GConnectFlags(0));
+  connect_tagged(widget, "delete-event", on_delete_event, this, a.label);
+  connect_tagged(widget, "destroy", on_destroy, this, a.label);
 
   gtk_widget_realize(widget);
   if (!a.minimizable || !a.maximizable) {

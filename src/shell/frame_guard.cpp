@@ -1,9 +1,12 @@
 #include "shell/frame_guard.h"
 
-#include <glib.h>
+#include <gmodule.h>
 
 #ifndef SHELL_WEB_EXTENSIONS_DIR
 #error "SHELL_WEB_EXTENSIONS_DIR: the extension's folder relative to the program's"
+#endif
+#ifndef SHELL_WEB_EXTENSION_FILE
+#error "SHELL_WEB_EXTENSION_FILE: the extension's file name"
 #endif
 
 namespace shell {
@@ -20,6 +23,19 @@ std::string web_extensions_folder() {
   g_free(bin);
   g_free(program);
   return out;
+}
+
+std::string web_extension_fault(const std::string& folder) {
+  std::string path = folder + "/" + SHELL_WEB_EXTENSION_FILE;
+  std::string why = "the web process extension " + path + " ";
+  if (folder.empty() || !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return why + "is missing";
+  // Opened here as a web process opens it; its start runs only there.
+  GModule* module = g_module_open(path.c_str(), static_cast<GModuleFlags>(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
+  if (!module) return why + "does not load: " + g_module_error();
+  gpointer start = nullptr;
+  bool found = g_module_symbol(module, "webkit_web_extension_initialize", &start) && start;
+  g_module_close(module);
+  return found ? std::string() : why + "is not one";
 }
 
 }  // namespace shell

@@ -38,4 +38,9 @@ inline std::optional<std::string> held_navigation(std::string_view failing_uri) 
 // The folder the shell's web process extension is loaded from.
 std::string web_extensions_folder();
 
+// Whether the extension is in the folder and loads. Without it nothing
+// tells a page's frames from the page, so the program does not start.
+// Empty when it does; else why not, as one line.
+std::string web_extension_fault(const std::string& folder);
+
 }  // namespace shell

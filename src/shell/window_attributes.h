@@ -13,6 +13,9 @@ namespace shell {
 struct NavigationAnswer {
   bool load = true;
   std::function<void()> instead;
+  // For an address that no frame shows (mail, phone): a user's click on it
+  // in any frame of the page runs `instead` as well, and the frame stays.
+  bool on_frame_click = false;
 };
 
 // Whether WebKit draws the page through its accelerated compositor. Over a
@@ -60,8 +63,11 @@ struct WindowAttributes {
   // navigation is asked, but the answer binds the top-level page only:
   // `instead` runs (on the main thread, after the view's decision) once the
   // navigation is known to be the top-level page's, and a sub-frame loads
-  // as its page allows.
+  // as its page allows. A new-window request with the user's click is
+  // asked too, for http(s) addresses only; loaded, it loads in place.
   std::function<NavigationAnswer(const std::string& url)> on_navigation;
+  // A download asks the user where to save it; otherwise none is made.
+  bool downloads = false;
 };
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -123,36 +124,38 @@ Outcome<Json> go_to(WebDriver& d, const std::string& url) {
 }
 
 // Puts a link (or, with `open`, a button that calls window.open) at the
-// top of the current page of the main window and clicks it: the link
-// through its own click() (the driver's click command waits for the
-// navigation it starts, and that can hang), the button with the pointer,
-// since only a user's click may open a window.
-Outcome<Json> click_link(Running& r, const std::string& href, const std::string& target = "", bool open = false) {
+// top of the current page of the main window and clicks it. What opens a
+// window (a link with a target, the button, a click with a key held) is
+// clicked with the pointer, since only a user's click may open one; a
+// plain link through its own click() (the driver's click command waits for
+// the navigation it starts, and that can hang).
+Outcome<Json> click_link(Running& r, const std::string& href, const std::string& target = "", bool open = false,
+                         unsigned long held_key = 0) {
   auto& d = *r.driver;
+  const bool pointer = open || !target.empty() || held_key;
   auto made = d.execute(R"JS(
-    const [href, target, open] = arguments;
+    const [href, target, open, pointer] = arguments;
     const e = document.createElement(open ? 'button' : 'a');
-    if (open) {
+    if (!open) e.href = href;
+    if (target) e.target = target;
+    if (pointer) {
       window.__overButton = false;
       sessionStorage.setItem('buttonClicks', '0');
       e.addEventListener('pointermove', () => { window.__overButton = true; });
       e.addEventListener('click', () => {
         sessionStorage.setItem('buttonClicks', String(Number(sessionStorage.getItem('buttonClicks')) + 1));
-        window.open(href);
+        if (open) window.open(href);
       });
-    } else {
-      e.href = href;
-      if (target) e.target = target;
     }
     e.textContent = 'link';
     e.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;display:block;font-size:48px;background:#fff';
     document.documentElement.appendChild(e);
-    if (!open) setTimeout(() => e.click(), 0);
+    if (!pointer) setTimeout(() => e.click(), 0);
     const box = e.getBoundingClientRect();
     return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];
   )JS",
-                        Json::array({href, target, open}));
-  if (!made || !open) return made;
+                        Json::array({href, target, open, pointer}));
+  if (!made || !pointer) return made;
   auto window = wait_for_window(r.program->pid(), MAIN_TITLE, [](const XWindow& w) { return w.mapped; });
   if (!window) return fail("the main window is not shown");
   const int x = window->x + (*made)[0].get<int>(), y = window->y + (*made)[1].get<int>();
@@ -160,7 +163,9 @@ Outcome<Json> click_link(Running& r, const std::string& href, const std::string&
   move_pointer(x - 1, y);
   move_pointer(x, y);
   if (!wait_until(d, "return window.__overButton === true;")) return fail("the pointer did not reach the button");
+  if (held_key) hold_key(held_key, true);
   click_at(x, y);
+  if (held_key) hold_key(held_key, false);
   // Counted in session storage, which the page the click may load still reads.
   if (!wait_until(d, "return sessionStorage.getItem('buttonClicks') === '1';")) {
     return fail("the click did not reach the button");
@@ -170,8 +175,8 @@ Outcome<Json> click_link(Running& r, const std::string& href, const std::string&
 
 // click_link for ASSERT_TRUE, with the driver's error in the message.
 testing::AssertionResult clicks_link(Running& r, const std::string& href, const std::string& target = "",
-                                     bool open = false) {
-  auto clicked = click_link(r, href, target, open);
+                                     bool open = false, unsigned long held_key = 0) {
+  auto clicked = click_link(r, href, target, open, held_key);
   if (clicked) return testing::AssertionSuccess();
   return testing::AssertionFailure() << href << ": " << clicked.error();
 }
@@ -317,13 +322,7 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
     ASSERT_EQ(opened(*r, ++count).size(), count) << c.href;
   }
   // Ctrl held on a plain link: the page script hands it to the window's rule.
-  ASSERT_TRUE(d.execute(R"JS(
-    const a = document.createElement('a');
-    a.href = 'https://elsewhere.invalid/ctrl';
-    document.body.appendChild(a);
-    a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ctrlKey: true }));
-    return true;
-  )JS"));
+  ASSERT_TRUE(clicks_link(*r, "https://elsewhere.invalid/ctrl", "", false, XK_Control_L));
   auto seen = opened(*r, 5);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"https://app.service.invalid/sub", "https://elsewhere.invalid/blank",
@@ -331,6 +330,19 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
                                             "https://elsewhere.invalid/plain?q=1"}));
   EXPECT_EQ(current_url(d), local_host + "/links");
   EXPECT_EQ(d.handles().size(), views);  // no new window
+
+  // Without the user's click the page opens nothing, not even through the
+  // page script of links that target a window.
+  ASSERT_TRUE(d.execute(R"JS(
+    const a = document.createElement('a');
+    a.href = 'https://elsewhere.invalid/scripted';
+    a.target = '_blank';
+    document.body.appendChild(a);
+    a.click();
+    a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ctrlKey: true }));
+    window.open('https://elsewhere.invalid/scripted-open');
+    return true;
+  )JS"));
 
   // A "_blank" link to an allowed host loads in place, as does window.open.
   ASSERT_TRUE(clicks_link(*r, local_host + "/next", "_blank"));
@@ -346,18 +358,35 @@ TEST(MainWindowTest, OtherHostsOpenInTheSystemBrowserAndTheWindowStays) {
   EXPECT_EQ(opened(*r, 0, 0ms).size(), 6u);
   EXPECT_EQ(d.handles().size(), views);
 
-  // Two new-window requests in one go are each decided for themselves:
-  // the second does not cut the first one short.
-  ASSERT_TRUE(d.execute(R"JS(
-    ['https://elsewhere.invalid/first', 'https://elsewhere.invalid/second'].forEach((href, i) => {
+  // Two new-window links clicked 10 ms apart are each decided for
+  // themselves: the second does not cut the first one short.
+  auto placed = d.execute(R"JS(
+    window.__over = [];
+    return ['https://elsewhere.invalid/first', 'https://elsewhere.invalid/second'].map((href, i) => {
       const a = document.createElement('a');
       a.href = href;
       a.target = '_blank';
-      document.body.appendChild(a);
-      setTimeout(() => a.click(), 10 * i);
+      a.textContent = 'link ' + i;
+      a.style.cssText = 'position:fixed;left:0;z-index:2147483647;display:block;font-size:48px;background:#fff;top:' +
+        (i * 100) + 'px';
+      a.addEventListener('pointermove', () => window.__over.push(i));
+      document.documentElement.appendChild(a);
+      const box = a.getBoundingClientRect();
+      return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];
     });
-    return true;
-  )JS"));
+  )JS");
+  ASSERT_TRUE(placed);
+  auto window = wait_for_window(r->program->pid(), MAIN_TITLE, [](const XWindow& w) { return w.mapped; });
+  ASSERT_TRUE(window);
+  auto at = [&](int i) { return std::pair{window->x + (*placed)[i][0].get<int>(), window->y + (*placed)[i][1].get<int>()}; };
+  for (int i : {0, 1}) {
+    move_pointer(at(i).first - 1, at(i).second);
+    move_pointer(at(i).first, at(i).second);
+    ASSERT_TRUE(wait_until(d, "return window.__over.includes(" + std::to_string(i) + ");"));
+  }
+  click_at(at(0).first, at(0).second);
+  std::this_thread::sleep_for(10ms);  // the user's pace, not a wait for the program
+  click_at(at(1).first, at(1).second);
   seen = opened(*r, 8);
   EXPECT_TRUE(has(seen, "https://elsewhere.invalid/first")) << testing::PrintToString(seen);
   EXPECT_TRUE(has(seen, "https://elsewhere.invalid/second")) << testing::PrintToString(seen);

@@ -80,6 +80,18 @@ void click_at(int x, int y) {
   XSync(c.d, False);
 }
 
+void hold_key(unsigned long keysym, bool down) {
+  Connection c;
+  if (!c.d) return;
+  XTestFakeKeyEvent(c.d, XKeysymToKeycode(c.d, keysym), down ? True : False, CurrentTime);
+  XSync(c.d, False);
+}
+
+void press_key(unsigned long keysym) {
+  hold_key(keysym, true);
+  hold_key(keysym, false);
+}
+
 ClickTarget::ClickTarget(int x, int y, int width, int height, const std::string& title) {
   display_ = XOpenDisplay(nullptr);
   if (!display_) return;

@@ -103,6 +103,8 @@ void collect(Display* d, Window w, pid_t pid, const std::string& title, std::vec
       if (hints.flags & PMinSize) info.min_size = std::pair{hints.min_width, hints.min_height};
       if (hints.flags & PMaxSize) info.max_size = std::pair{hints.max_width, hints.max_height};
     }
+    Window owner = None;
+    if (XGetTransientForHint(d, w, &owner)) info.transient_for = owner;
     out.push_back(std::move(info));
   }
   Window root, parent;

@@ -19,6 +19,7 @@ struct XWindow {
   std::vector<std::string> net_wm_state;  // atom names
   std::optional<long> motif_decorations;
   std::optional<std::pair<int, int>> min_size, max_size;
+  unsigned long transient_for = 0;  // WM_TRANSIENT_FOR; 0 when none
 };
 
 // The program's windows with this title (matched by _NET_WM_PID).

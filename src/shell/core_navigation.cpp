@@ -1,0 +1,193 @@
+// What a window's pages and frames may make of it: navigations (the
+// window's rule decides the top-level page's), new-window requests and
+// downloads.
+#include "platform/url/url.h"
+#include "shell/core.h"
+#include "shell/frame_guard.h"
+#include "shell/opener.h"
+#include "shell/page_decisions.h"
+#include "shell/save_dialog.h"
+#include "shell/view_tag.h"
+
+namespace shell {
+
+namespace {
+
+std::string uri_of(WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  return uri ? uri : "";
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto* tag = static_cast<Tag*>(data);
+  const bool gesture = webkit_navigation_action_is_user_gesture(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // No window of ours is ever opened for a page.
+    webkit_policy_decision_ignore(decision);
+    tag->core->on_new_window_request(tag->label, uri_of(action), gesture);
+    return TRUE;
+  }
+  if (tag->core->allow_navigation(tag->label, uri_of(action), gesture)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// window.open: no window is made; the request is decided like a new-window link.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_new_window_request(tag->label, uri_of(action), webkit_navigation_action_is_user_gesture(action));
+  return nullptr;
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError*, gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  return tag->core->on_top_level_failed(tag->label, failing_uri ? failing_uri : "") ? TRUE : FALSE;
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), FRAME_GUARD_READY) != 0) return FALSE;
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_frame_guard(tag->label, true);
+  return TRUE;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_frame_guard(tag->label, false);
+}
+
+// Seen before the view hands the press to its page.
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->type == GDK_BUTTON_PRESS) static_cast<Tag*>(data)->core->on_user_press(static_cast<Tag*>(data)->label);
+  return FALSE;
+}
+
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+      static_cast<Tag*>(data)->core->on_user_press(static_cast<Tag*>(data)->label);
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void Core::connect_navigation(WebKitWebView* view, const std::string& label) {
+  connect_tagged(view, "decide-policy", on_decide_policy, this, label);
+  connect_tagged(view, "create", on_create, this, label);
+  connect_tagged(view, "load-failed", on_load_failed, this, label);
+  connect_tagged(view, "user-message-received", on_user_message, this, label);
+  connect_tagged(view, "web-process-terminated", on_web_process_terminated, this, label);
+  connect_tagged(view, "button-press-event", on_button_press, this, label);
+  connect_tagged(view, "key-press-event", on_key_press, this, label);
+}
+
+void Core::on_user_press(const std::string& label) {
+  if (auto* record = find(label)) note_click(record->clicks, std::chrono::steady_clock::now());
+}
+
+bool Core::allow_navigation(const std::string& label, const std::string& url, bool user_gesture) {
+  auto* record = find(label);
+  if (!record || !record->attributes.on_navigation) return true;
+  NavigationAnswer answer = record->attributes.on_navigation(url);
+  // A click is used only where it lets a frame act.
+  bool click = !answer.load && answer.on_frame_click && user_gesture &&
+               use_click(record->clicks, std::chrono::steady_clock::now());
+  switch (frame_navigation_step(answer, click, record->frame_guard)) {
+    case FrameNavigationStep::Load:
+      return true;
+    case FrameNavigationStep::Refuse:
+      return false;
+    case FrameNavigationStep::RefuseAndAct:
+      if (answer.instead) post(std::move(answer.instead));
+      return false;
+    case FrameNavigationStep::Hold:
+      break;
+  }
+  // Held before the view hears the answer, so the hold reaches the web
+  // process first; a sub-frame's navigation then goes on.
+  webkit_web_view_send_message_to_page(
+      record->view, webkit_user_message_new(FRAME_GUARD_HOLD, g_variant_new_string(url.c_str())), nullptr, nullptr,
+      nullptr);
+  record->held.emplace_back(url, std::move(answer.instead));
+  if (record->held.size() > HELD_NAVIGATION_LIMIT) record->held.pop_front();
+  return true;
+}
+
+bool Core::on_top_level_failed(const std::string& label, const std::string& failing_uri) {
+  auto original = held_navigation(failing_uri);
+  if (!original) return false;
+  auto* record = find(label);
+  if (!record) return true;
+  // The latest hold of the address: older ones were sub-frames'.
+  auto it = std::find_if(record->held.rbegin(), record->held.rend(),
+                         [&](const auto& held) { return held.first == *original; });
+  if (it == record->held.rend()) return true;
+  auto instead = std::move(it->second);
+  record->held.erase(std::next(it).base());
+  if (instead) post(std::move(instead));
+  return true;
+}
+
+void Core::on_frame_guard(const std::string& label, bool running) {
+  auto* record = find(label);
+  if (!record) return;
+  record->frame_guard = running;
+  if (!running) record->held.clear();
+}
+
+void Core::on_new_window_request(const std::string& label, const std::string& url, bool user_gesture) {
+  auto* record = find(label);
+  if (!record) return;
+  bool has_rule = static_cast<bool>(record->attributes.on_navigation);
+  NewWindowStep step = new_window_step(url, user_gesture, has_rule, open_url_in_scope(context_, label, url));
+  // A request that would do something uses one of the user's clicks: one click, one window.
+  if (step == NewWindowStep::Drop || !use_click(record->clicks, std::chrono::steady_clock::now())) return;
+  switch (step) {
+    case NewWindowStep::Drop:
+      return;
+    case NewWindowStep::OpenWithSystem:
+      post([href = platform::url::href(*platform::url::parse(url))] { (void)open_with_system(href); });
+      return;
+    case NewWindowStep::AskRule:
+      break;
+  }
+  // Decided here as the top-level page's, without loading it first, so a
+  // second request cannot cut the first short; only http(s) gets here.
+  auto self = shared_from_this();
+  post([self, label, url] {
+    auto* r = self->find(label);
+    if (!r || !r->attributes.on_navigation) return;
+    NavigationAnswer answer = r->attributes.on_navigation(url);
+    if (answer.load) {
+      webkit_web_view_load_uri(r->view, url.c_str());
+    } else if (answer.instead) {
+      answer.instead();
+    }
+  });
+}
+
+void Core::on_download_started(WebKitDownload* download) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  for (const auto& [label, record] : windows_) {
+    if (view && record->view == view && record->attributes.downloads && !record->destroying) {
+      ask_where_to_save(download, GTK_WINDOW(record->window));
+      return;
+    }
+  }
+  // A window that does not download, or none at all.
+  webkit_download_cancel(download);
+}
+
+}  // namespace shell

@@ -1,0 +1,40 @@
+#include "shell/page_decisions.h"
+
+#include "platform/url/url.h"
+
+namespace shell {
+
+FrameNavigationStep frame_navigation_step(const NavigationAnswer& answer, bool user_click, bool guard_ready) {
+  if (answer.load) return FrameNavigationStep::Load;
+  // An address no frame shows, clicked by the user in whichever frame.
+  if (answer.on_frame_click && user_click) return FrameNavigationStep::RefuseAndAct;
+  return guard_ready ? FrameNavigationStep::Hold : FrameNavigationStep::Refuse;
+}
+
+NewWindowStep new_window_step(std::string_view url, bool user_click, bool window_has_rule,
+                              bool system_scope_admits) {
+  if (!user_click || !window_has_rule) return NewWindowStep::Drop;
+  auto parsed = platform::url::parse(url);
+  if (!parsed) return NewWindowStep::Drop;
+  if (parsed->scheme == "http" || parsed->scheme == "https") return NewWindowStep::AskRule;
+  // Mail and phone links; a file, a page's own data or blob, the program's
+  // own links and every other scheme do nothing.
+  if (parsed->scheme == "mailto" || parsed->scheme == "tel") {
+    return system_scope_admits ? NewWindowStep::OpenWithSystem : NewWindowStep::Drop;
+  }
+  return NewWindowStep::Drop;
+}
+
+void note_click(UserClicks& clicks, std::chrono::steady_clock::time_point now) {
+  clicks.unused.push_back(now);
+  if (clicks.unused.size() > KEPT_CLICKS) clicks.unused.pop_front();
+}
+
+bool use_click(UserClicks& clicks, std::chrono::steady_clock::time_point now) {
+  while (!clicks.unused.empty() && now - clicks.unused.front() > CLICK_LIFETIME) clicks.unused.pop_front();
+  if (clicks.unused.empty()) return false;
+  clicks.unused.pop_front();
+  return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,64 @@
+#pragma once
+
+// What a window does with the navigations and new-window requests of its
+// pages and frames. The window's rule decides its top-level page; a page
+// and the frames it holds act for the user only with the user's click.
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <string_view>
+
+#include "shell/window_attributes.h"
+
+namespace shell {
+
+// A navigation of one of the page's frames (the view does not say which).
+enum class FrameNavigationStep {
+  Load,          // the rule lets the address load
+  Hold,          // refused, but only the top-level page is held to that: the
+                 // frame guard keeps it off the network if it is the top-level
+                 // page's (its `instead` then runs), a sub-frame's goes on
+  Refuse,        // refused and nothing runs instead
+  RefuseAndAct,  // refused, and `instead` runs now
+};
+
+// `user_click`: the navigation comes with a click of the user's that no
+// other request has used (see UserClicks). `guard_ready`: the view's web
+// process runs the frame guard; until it does, nothing tells the top-level
+// page from a frame, and a refusal runs nothing.
+FrameNavigationStep frame_navigation_step(const NavigationAnswer& answer, bool user_click, bool guard_ready);
+
+// A page's request for a new window (window.open, a "_blank" link, a
+// target the page lacks). No window is ever opened for it.
+enum class NewWindowStep {
+  Drop,            // nothing happens
+  AskRule,         // an http(s) address: the window's rule decides it as the
+                   // top-level page's, in place or instead
+  OpenWithSystem,  // to the system's handler
+};
+
+// `user_click` as above; `window_has_rule`: the window has a navigation
+// rule (the others follow no new-window request); `system_scope_admits`:
+// the link-opening service's URL scope admits the address.
+NewWindowStep new_window_step(std::string_view url, bool user_click, bool window_has_rule,
+                              bool system_scope_admits);
+
+// The user's presses (a pointer button, or a key that follows a link) on a
+// view that no request has used yet. WebKit lets every request a page makes
+// while it handles one click count as the user's, so a request that needs
+// the user's click also uses one of these: one click, one window.
+struct UserClicks {
+  std::deque<std::chrono::steady_clock::time_point> unused;
+};
+
+// A press counts for this long, as long as WebKit lets a page's later
+// scripts act on it; only this many are kept.
+inline constexpr std::chrono::seconds CLICK_LIFETIME{5};
+inline constexpr std::size_t KEPT_CLICKS = 16;
+
+void note_click(UserClicks& clicks, std::chrono::steady_clock::time_point now);
+// Uses the oldest click still alive; false when there is none.
+bool use_click(UserClicks& clicks, std::chrono::steady_clock::time_point now);
+
+}  // namespace shell

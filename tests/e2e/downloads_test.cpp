@@ -1,0 +1,149 @@
+// An attachment that a framed page of another host receives in the main
+// window is written only where the user chooses in the save dialog; the
+// other windows never download.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <filesystem>
+
+#include "page_actions.h"
+#include "screenshots.h"
+#include "workspace_program.h"
+#include "x11_input.h"
+#include "x11_windows.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+testsupport::Reply attachment(const std::string& name, const std::string& body) {
+  return testsupport::Reply{200, body, "application/pdf",
+                            {{"Content-Disposition", "attachment; filename=\"" + name + "\""}}, {}, {}};
+}
+
+// Every file under the folder whose name starts with the prefix.
+std::vector<std::string> files_named(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->path().filename().string().starts_with(prefix)) out.push_back(it->path().string());
+  }
+  return out;
+}
+
+bool wait_for_file(const std::string& path, const std::string& text, std::chrono::milliseconds timeout = 20s) {
+  for (auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;) {
+    if (fs::exists(path) && read_file(path) == text) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// The program's mapped window with this title.
+std::optional<XWindow> shown(const Program& program, const std::string& title) {
+  return wait_for_window(program.pid(), title, [](const XWindow& w) { return w.mapped; });
+}
+
+// The save dialog's own confirmation before a file is replaced: an untitled window over it.
+std::optional<XWindow> confirmation_over(const Program& program, unsigned long dialog) {
+  for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+    for (const auto& w : windows_of(program.pid(), "")) {
+      if (w.mapped && w.transient_for == dialog) return w;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::nullopt;
+}
+
+TEST(DownloadTest, AFramedAttachmentIsWrittenOnlyWhereTheUserChooses) {
+  testsupport::HttpsServer server;
+  const std::string service = local_host_origin(server), other = server.origin();
+  server.on("GET", "/workspace", html_reply(R"(<!doctype html><title>workspace</title><body>
+    <iframe id="frame" src="about:blank"></iframe>)"));
+  server.on("GET", "/case.pdf", [](const testsupport::RecordedRequest& req, testsupport::Reply& reply) {
+    reply = attachment("case.pdf", req.target.ends_with("?replace") ? "the second case" : "the first case");
+  });
+  // Enough of its body for WebKit to look at before it stalls.
+  auto stalled = testsupport::faulty_reply(200, testsupport::BodyFault::stalls, 64000);
+  stalled.fault_after_bytes = 16000;
+  stalled.content_type = "application/pdf";
+  stalled.headers = {{"Content-Disposition", "attachment; filename=\"stalled.pdf\""}};
+  server.on("GET", "/stalled.pdf", stalled);
+  // The pet window is sent to an attachment as well, before anything else.
+  auto r = start_with_workspace(server, service,
+                                {{"VELTRIX_TEST_WINDOWS", R"([{"label":"pet","url":")" + other + R"(/case.pdf?pet"}])"}});
+  ASSERT_TRUE(r.driver) << r.program->stderr_text();
+  const std::string home = r.program->root() + "/home", downloads = home + "/Downloads";
+  fs::create_directories(downloads);
+  write_file(r.program->config_home() + "/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  auto& d = *r.driver;
+  ASSERT_TRUE(d.close_window());  // the session's own view would take the keys
+  ASSERT_TRUE(open_in(d, main_window(d), service + "/workspace", "workspace"));
+  auto main = shown(*r.program, "Veltrix");
+  ASSERT_TRUE(main);
+  auto frame_to = [&](const std::string& url) {
+    return d.execute("document.getElementById('frame').src = arguments[0]; return true;", Json::array({url}));
+  };
+
+  // The dialog asks, over the main window; nothing is written meanwhile, and
+  // nothing once it is cancelled.
+  ASSERT_TRUE(frame_to(other + "/case.pdf?cancel"));
+  auto dialog = shown(*r.program, "case.pdf");
+  ASSERT_TRUE(dialog) << r.program->stderr_text();
+  EXPECT_EQ(dialog->transient_for, main->id);
+  shoot(d, "save-dialog");
+  EXPECT_EQ(windows_of(r.program->pid(), "case.pdf").size(), 1u) << "the pet's attachment asked too";
+  EXPECT_TRUE(files_named(r.program->root(), "case").empty());
+  ASSERT_TRUE(wait_for_active(dialog->id, 10s));
+  press_key(XK_Escape);
+  ASSERT_TRUE(wait_until_gone(r.program->pid(), "case.pdf", 10s));
+  EXPECT_TRUE(files_named(r.program->root(), "case").empty());
+
+  // Accepted as offered: the suggested name in the download folder, whole.
+  ASSERT_TRUE(frame_to(other + "/case.pdf?save"));
+  dialog = shown(*r.program, "case.pdf");
+  ASSERT_TRUE(dialog && wait_for_active(dialog->id, 10s));
+  press_key(XK_Return);
+  EXPECT_TRUE(wait_for_file(downloads + "/case.pdf", "the first case"));
+  ASSERT_TRUE(wait_until_gone(r.program->pid(), "case.pdf", 10s));
+
+  // The same name again: the dialog asks before replacing it, and declined, the file stays.
+  ASSERT_TRUE(frame_to(other + "/case.pdf?replace"));
+  dialog = shown(*r.program, "case.pdf");
+  ASSERT_TRUE(dialog && wait_for_active(dialog->id, 10s));
+  press_key(XK_Return);
+  auto confirm = confirmation_over(*r.program, dialog->id);
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(read_file(downloads + "/case.pdf"), "the first case");
+  ASSERT_TRUE(wait_for_active(confirm->id, 10s));
+  press_key(XK_Escape);
+  ASSERT_TRUE(wait_for_active(dialog->id, 10s));
+  press_key(XK_Escape);
+  ASSERT_TRUE(wait_until_gone(r.program->pid(), "case.pdf", 10s));
+  EXPECT_EQ(read_file(downloads + "/case.pdf"), "the first case");
+  EXPECT_EQ(files_named(r.program->root(), "case"), std::vector<std::string>{downloads + "/case.pdf"});
+
+  // A download that breaks off leaves no part of itself behind.
+  ASSERT_TRUE(frame_to(other + "/stalled.pdf"));
+  dialog = shown(*r.program, "stalled.pdf");
+  ASSERT_TRUE(dialog && wait_for_active(dialog->id, 10s));
+  press_key(XK_Return);
+  ASSERT_TRUE(wait_until_gone(r.program->pid(), "stalled.pdf", 10s));
+  auto partial = [&] { return files_named(r.program->root(), "stalled"); };
+  for (auto until = std::chrono::steady_clock::now() + 20s; partial().empty() && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(partial().empty()) << "the download did not start";
+  server.stop();
+  for (auto until = std::chrono::steady_clock::now() + 20s; !partial().empty() && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(partial().empty()) << testing::PrintToString(partial());
+}
+
+}  // namespace
+}  // namespace e2e
