@@ -49,13 +49,30 @@ TEST(HostileFrameTest, WithoutAClickAFramedPageReachesNothingAndReplacesNothing)
   testsupport::HttpsServer server;
   serve_workspace(server, "/ad");
   const std::string service = local_host_origin(server), other = server.origin();
-  // 300 ms after loading, with nobody clicking.
+  // Frames of its own that are sent on to a program link and a mail address.
+  for (const auto& [path, to] : {std::pair{"/to-signout", "veltrix-desktop://auth/signout"},
+                                 std::pair{"/to-mail", "mailto:redirected@example.org"}}) {
+    server.on("GET", path, testsupport::Reply{302, "", "text/plain", {{"Location", to}}, {}, {}});
+  }
+  // Once its frames have been sent on (the test says when) and 300 ms have passed, with nobody clicking.
   server.on("GET", "/ad", html_reply(R"(<!doctype html><title>ad</title><body>
     <a id="top" target="_top" href="veltrix-desktop://auth/signout">top</a>
     <a id="blank" target="_blank" href="/blank-by-script">blank</a>
     <a id="mail" target="_blank" href="mailto:blank@example.org">mail</a>
-    <script>setTimeout(() => {
+    <form id="form" target="_top" method="get" action="veltrix-desktop://auth/signout"></form>
+    <script>
+    for (const src of ['/to-signout', '/to-mail']) {
+      const f = document.createElement('iframe');
+      f.src = src;
+      document.body.appendChild(f);
+    }
+    const go = new Promise((r) => addEventListener('message', (e) => { if (e.data === 'go') r(); }));
+    go.then(() => new Promise((r) => setTimeout(r, 300))).then(() => {
       window.open('veltrix-desktop://auth/signout');
+      window.open('veltrix-desktop://auth/signout', '_top');
+      window.open('data:text/html,<title>top</title>', '_top');
+      try { top.location = 'veltrix-desktop://auth/signout'; } catch (e) {}
+      document.getElementById('form').submit();
       document.getElementById('top').click();
       for (let i = 0; i < 25; i++) window.open('/flood/' + i);
       window.open('mailto:flood@example.org');
@@ -67,13 +84,22 @@ TEST(HostileFrameTest, WithoutAClickAFramedPageReachesNothingAndReplacesNothing)
       document.getElementById('blank').click();
       document.getElementById('mail').click();
       parent.postMessage('done', '*');
-    }, 300);</script>)"));
+    });</script>)"));
   auto r = start_with_workspace(server, service);
   ASSERT_TRUE(r.driver) << r.program->stderr_text();
   auto& d = *r.driver;
   const auto views = d.handles().size();
   ASSERT_TRUE(signed_in_on_workspace(d, service));
-  ASSERT_TRUE(wait_until(d, "return window.__messages.includes('done');", 20s));
+  for (auto until = std::chrono::steady_clock::now() + 20s;;) {
+    int sent_on = 0;
+    for (const auto& request : server.requests()) sent_on += request.path.starts_with("/to-");
+    if (sent_on == 2) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the ad's frames did not load";
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(d.execute("document.getElementById('frame').contentWindow.postMessage('go', '*'); return true;"));
+  ASSERT_TRUE(wait_until(d, "return window.__messages.includes('done');", 20s))
+      << current_url(d) << " " << d.execute("return JSON.stringify(window.__messages);").value_or(Json());
 
   // The workspace's own navigation to another host comes after all of that:
   // the system's handler gets it alone.
