@@ -277,6 +277,20 @@ describe('MainView auth events', () => {
     expect(calls('startGoogleSignIn').length).toBe(1);
   });
 
+  it.each(['请先登录 Veltrix 桌面版。', '无法打开工作台'])(
+    'a hand-off failure %j that answers after a newer sign-in is dropped',
+    async (text) => {
+      bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+      const handoff = hold('openFullWorkspace');
+      await renderView();
+      await act(async () => bridge.authHandler?.({ type: 'changed', status: { ...SIGNED_IN, email: 'bob@example.com' } }));
+      await act(async () => handoff.reject(new Error(text)));
+      await settle();
+      expect(screen.getByText('正在打开完整的 Veltrix 工作台…')).toBeTruthy();
+      expect([screen.queryByRole('dialog'), screen.queryByRole('alert')]).toEqual([null, null]);
+    },
+  );
+
   it('a signed-in event closes the dialog and hands off; an error re-enables the buttons', async () => {
     openPage('&login=1');
     await renderView();
