@@ -13,8 +13,8 @@ import {
   sendPetHeartbeat,
   showAssistantChat,
   syncCases,
-  type Unsubscribe,
 } from '../bridge/DesktopBridge';
+import { keepSubscription } from '../bridge/keepSubscription';
 import type { AuthEvent, AuthStatus, CaseSyncSummary, PetPreferences } from '../bridge/records';
 import '../styles/pet.css';
 import { createHitRegionReporter } from './hitRegions';
@@ -52,20 +52,6 @@ export interface TransientNotice {
 }
 
 const ignore = () => undefined;
-
-/** Keeps a bridge subscription for the life of an effect; one that completes late is dropped at once. */
-function keepSubscription(subscribe: () => Promise<Unsubscribe>): () => void {
-  let active = true;
-  let stop: Unsubscribe | null = null;
-  subscribe().then((unsubscribe) => {
-    if (active) stop = unsubscribe;
-    else unsubscribe();
-  }, ignore);
-  return () => {
-    active = false;
-    stop?.();
-  };
-}
 
 const Sprite = memo(PetSpritePlayer);
 
