@@ -252,9 +252,16 @@ test('a sign-out clears the conversation at once and shows the signed-out face',
 test('a sign-in as another account clears the conversation at once and loads its own once the text box lets go', async ({ context, assert }) => {
   const page = await openAnasChat(context);
   await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
+  const box = page.getByRole('textbox', { name: '询问 Veltrix' });
+  await box.fill('Ana 还没发出的问题');
+  await page.evaluate(() => {
+    window.__box = document.querySelector('textarea');
+  });
   await page.evaluate(([status, thread]) => Object.assign(window.__answers, { get_auth_status: status, load_assistant_chat: thread }), [BO, BOS_THREAD]);
   await deliverAuth(page, BO);
   await page.waitForFunction(() => document.querySelectorAll('article').length === 0);
+  // The same text box, emptied in the paint that cleared the conversation, keeps the focus.
+  assert.deepEqual(await page.evaluate(() => [window.__box.value, document.activeElement === window.__box]), ['', true]);
   assert.doesNotMatch(await shownText(page), /Ana/);
   assert.equal((await calls(page, 'load_assistant_chat')).length, 1);
   await shoot(page, 'chat-account-switch-waiting');

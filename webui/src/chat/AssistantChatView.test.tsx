@@ -277,6 +277,32 @@ describe('changes of the sign-in', () => {
     expect(bubbles()).toHaveLength(1);
   });
 
+  it('a sign-in as another account empties the text typed, in the same text box and with its focus kept; the same account again keeps it', async () => {
+    await renderAnas();
+    await waitFor(() => expect(document.activeElement).toBe(box()));
+    const textBox = box();
+    type('Ana half typed');
+    act(() => fake.deliver(CHANGED, SIGNED_IN));
+    expect(box().value).toBe('Ana half typed');
+
+    nextAccount();
+    act(() => fake.deliver(CHANGED, OTHER));
+    expect(box()).toBe(textBox);
+    expect(textBox.value).toBe('');
+    expect(sendButton().disabled).toBe(true);
+    expect(document.activeElement).toBe(textBox);
+
+    // Bo types before his conversation has loaded; a second sign-in event of his keeps his text.
+    type('Bo types');
+    act(() => fake.deliver(CHANGED, OTHER));
+    expect(textBox.value).toBe('Bo types');
+    expect(callsOf('get_auth_status')).toHaveLength(1);
+    act(() => textBox.blur());
+    await screen.findByText('Bo asked');
+    expect(box().value).toBe('Bo types');
+    expect(callsOf('get_auth_status')).toHaveLength(2);
+  });
+
   it.each<[string, AuthStatus, (reply: ReturnType<typeof deferred<AssistantChatReply>>) => void]>([
     ['a sign-out', SIGNED_OUT, (reply) => reply.resolve({ threadId: 'th-1', userMessage: message('u', 'user', 'Ana asks again'), assistantMessage: message('r', 'assistant', 'Ana gets an answer') })],
     ['a sign-in as another account', OTHER, (reply) => reply.reject(new Error('Ana sees an error'))],

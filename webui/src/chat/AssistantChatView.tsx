@@ -42,11 +42,13 @@ export function AssistantChatView() {
   const activity = useRef<ComposerActivity>({ composing: false, focused: false });
   const sendingNow = useRef(false);
   const signInNeeded = useRef(false);
-  // The e-mail of the account whose conversation is shown, and a count of
-  // the changes of account: a load or an answer asked for before the latest
-  // change is the earlier account's.
+  // The e-mail of the signed-in account (the one whose conversation is shown
+  // or loads next), and a count of the changes of account: a load or an
+  // answer asked for before the latest change is the earlier account's.
   const shownAccount = useRef<string | null>(null);
   const accountEpoch = useRef(0);
+  // Moves with the account: the composer empties the text typed.
+  const [draftEpoch, setDraftEpoch] = useState(0);
   const drag = useRef<HeaderDrag | null>(null);
   const list = useRef<HTMLDivElement>(null);
 
@@ -116,7 +118,8 @@ export function AssistantChatView() {
         loadInFlight.current = null;
         reloadPending.current = false;
         sendingNow.current = false;
-        shownAccount.current = null;
+        shownAccount.current = status.authenticated ? (status.email ?? null) : null;
+        setDraftEpoch((epoch) => epoch + 1);
         setMessages([]);
         setError(null);
         setSending(false);
@@ -262,7 +265,12 @@ export function AssistantChatView() {
       ) : null}
 
       {!needsSignIn && (
-        <ChatComposer disabled={loading || sending} onActivityChange={onActivityChange} onSubmit={submitQuestion} />
+        <ChatComposer
+          disabled={loading || sending}
+          draftEpoch={draftEpoch}
+          onActivityChange={onActivityChange}
+          onSubmit={submitQuestion}
+        />
       )}
 
       <footer className="assistant-chat__footer">本对话同步保存在主程序的 AI 助手中</footer>
