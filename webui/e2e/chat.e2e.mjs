@@ -85,6 +85,11 @@ async function openChat(context, answers, { theme = 'light', hold = [] } = {}) {
 
 const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n), name);
 
+// Resolves in the page's next idle period, which starts only when no task is
+// queued: what the page began in answer to an earlier event (imports,
+// renders, commands answered at once) has been done by then.
+const settled = (page) => page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => resolve())));
+
 async function shoot(page, name) {
   if (SHOTS) await page.screenshot({ path: `${SHOTS}/${name}.png` });
 }
@@ -198,7 +203,8 @@ test('one load at a time, and an open while the composer has the focus waits for
   await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
 
   await page.evaluate((event) => window.__deliver(event, null), OPENED);
-  await page.waitForTimeout(100);
+  await settled(page);
+  assert.equal((await calls(page, 'get_auth_status')).length, 1);
   assert.equal((await calls(page, 'load_assistant_chat')).length, 1);
   await page.locator('.assistant-chat__footer').click();
   await page.waitForFunction(() => window.__calls.filter((c) => c.name === 'load_assistant_chat').length === 2);
