@@ -85,6 +85,11 @@ async function openChat(context, answers, { theme = 'light', hold = [] } = {}) {
 
 const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n), name);
 
+// Resolves in the page's next idle period, which starts only when no task is
+// queued: what the page began in answer to an earlier event (imports,
+// renders, commands answered at once) has been done by then.
+const settled = (page) => page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => resolve())));
+
 async function shoot(page, name) {
   if (SHOTS) await page.screenshot({ path: `${SHOTS}/${name}.png` });
 }
@@ -198,7 +203,8 @@ test('one load at a time, and an open while the composer has the focus waits for
   await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
 
   await page.evaluate((event) => window.__deliver(event, null), OPENED);
-  await page.waitForTimeout(100);
+  await settled(page);
+  assert.equal((await calls(page, 'get_auth_status')).length, 1);
   assert.equal((await calls(page, 'load_assistant_chat')).length, 1);
   await page.locator('.assistant-chat__footer').click();
   await page.waitForFunction(() => window.__calls.filter((c) => c.name === 'load_assistant_chat').length === 2);
@@ -212,6 +218,66 @@ test('signed out, the chat offers the sign-in and no composer', async ({ context
   await page.getByRole('button', { name: '打开 Veltrix 登录' }).click();
   await page.waitForFunction(() => window.__calls.some((c) => c.name === 'open_veltrix'));
   assert.equal((await calls(page, 'load_assistant_chat')).length, 0);
+});
+
+const CHANGED = 'veltrix://auth-changed';
+// One question and its answer of an account's conversation.
+const exchange = (who, question, answer) => ({
+  threadId: `th-${who}`,
+  title: '桌面助手',
+  messages: [
+    { id: `${who}-1`, role: 'user', text: question, createdAt: 't1' },
+    { id: `${who}-2`, role: 'assistant', text: answer, createdAt: 't2' },
+  ],
+});
+const ANAS_THREAD = exchange('ana', 'Ana 的 I-485 怎么样了？', 'Ana 的 I-485 目前是 *Case Was Received*。');
+const BO = { authenticated: true, email: 'bo@example.org', displayName: 'Bo' };
+const BOS_THREAD = exchange('bo', 'Bo 的 I-130 有消息吗？', 'Bo 的 I-130 状态是 **Case Is Being Actively Reviewed**。');
+
+async function openAnasChat(context) {
+  const page = await openChat(context, { get_auth_status: SIGNED_IN, load_assistant_chat: ANAS_THREAD });
+  await page.getByText('Ana 的 I-485 目前是').waitFor();
+  await page.waitForFunction((event) => window.__calls.some((c) => c.name === 'shell:event|listen' && c.args.event === event), CHANGED);
+  return page;
+}
+
+const deliverAuth = (page, status) => page.evaluate(([event, payload]) => window.__deliver(event, payload), [CHANGED, status]);
+const shownText = (page) => page.locator('.assistant-chat').innerText();
+
+test('a sign-out clears the conversation at once and shows the signed-out face', async ({ context, assert }) => {
+  const page = await openAnasChat(context);
+  await shoot(page, 'chat-before-the-change');
+  await deliverAuth(page, { authenticated: false, email: null, displayName: null });
+  await page.getByText('登录后可以询问已保存的案件').waitFor();
+  assert.equal(await page.locator('article').count(), 0);
+  assert.equal(await page.getByRole('textbox').count(), 0);
+  assert.doesNotMatch(await shownText(page), /Ana/);
+  await shoot(page, 'chat-after-sign-out');
+});
+
+test('a sign-in as another account clears the conversation at once and loads its own once the text box lets go', async ({ context, assert }) => {
+  const page = await openAnasChat(context);
+  await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
+  const box = page.getByRole('textbox', { name: '询问 Veltrix' });
+  await box.fill('Ana 还没发出的问题');
+  await page.evaluate(() => {
+    window.__box = document.querySelector('textarea');
+  });
+  await page.evaluate(([status, thread]) => Object.assign(window.__answers, { get_auth_status: status, load_assistant_chat: thread }), [BO, BOS_THREAD]);
+  await deliverAuth(page, BO);
+  await page.waitForFunction(() => document.querySelectorAll('article').length === 0);
+  // The same text box, emptied in the paint that cleared the conversation, keeps the focus.
+  assert.deepEqual(await page.evaluate(() => [window.__box.value, document.activeElement === window.__box]), ['', true]);
+  assert.doesNotMatch(await shownText(page), /Ana/);
+  assert.equal((await calls(page, 'load_assistant_chat')).length, 1);
+  await shoot(page, 'chat-account-switch-waiting');
+
+  await page.locator('.assistant-chat__footer').click();
+  await page.getByText('Bo 的 I-130 状态是').waitFor();
+  assert.equal(await page.locator('article').count(), 2);
+  assert.doesNotMatch(await shownText(page), /Ana/);
+  assert.equal((await calls(page, 'load_assistant_chat')).length, 2);
+  await shoot(page, 'chat-after-account-switch');
 });
 
 test('the header drags the window; the right button and the close button do not', async ({ context, assert }) => {

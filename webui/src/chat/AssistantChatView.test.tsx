@@ -5,6 +5,7 @@ import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { AssistantChatView } from './AssistantChatView';
 
 const OPENED = 'veltrix://assistant-chat-opened';
+const CHANGED = 'veltrix://auth-changed';
 const SIGNED_IN: AuthStatus = { authenticated: true, email: 'ana@example.org', displayName: 'Ana' };
 const SIGNED_OUT: AuthStatus = { authenticated: false, email: null, displayName: null };
 
@@ -39,6 +40,15 @@ async function renderLoaded(messages: AssistantChatMessage[] = []) {
   render(<AssistantChatView />);
   await waitFor(() => expect(box().disabled).toBe(false));
   await waitFor(() => expect(fake.listeners().some((l) => l.event === OPENED)).toBe(true));
+}
+
+/** Opens the chat again with the composer idle; the reload's status check answers when the test says so. */
+function startHeldReload() {
+  act(() => box().blur());
+  const status = deferred<AuthStatus>();
+  fake.answer('get_auth_status', () => status.promise);
+  act(() => fake.deliver(OPENED, null));
+  return status;
 }
 
 function type(text: string) {
@@ -119,10 +129,7 @@ describe('loading', () => {
 
   it('a composer that goes while focused holds back no later reload', async () => {
     await renderLoaded();
-    act(() => box().blur());
-    const status = deferred<AuthStatus>();
-    fake.answer('get_auth_status', () => status.promise);
-    act(() => fake.deliver(OPENED, null));
+    const status = startHeldReload();
     // The window gets its focus back while the load runs, and the session has ended.
     fireEvent.focusIn(box());
     await act(async () => status.resolve(SIGNED_OUT));
@@ -137,7 +144,7 @@ describe('loading', () => {
   it('stops listening when unmounted', async () => {
     await renderLoaded();
     cleanup();
-    await waitFor(() => expect(fake.listeners().filter((l) => l.event === OPENED)).toHaveLength(0));
+    await waitFor(() => expect(fake.listeners()).toHaveLength(0));
   });
 });
 
@@ -223,6 +230,115 @@ describe('asking', () => {
     expect(callsOf('send_assistant_chat_message')).toHaveLength(0);
     fireEvent.keyDown(box(), { key: 'Enter' });
     await waitFor(() => expect(callsOf('send_assistant_chat_message')).toHaveLength(1));
+  });
+});
+
+describe('changes of the sign-in', () => {
+  const OTHER: AuthStatus = { authenticated: true, email: 'bo@example.org', displayName: 'Bo' };
+  const ANAS = [message('a1', 'user', 'Ana asked'), message('a2', 'assistant', 'Ana was answered')];
+
+  async function renderAnas() {
+    await renderLoaded(ANAS);
+    await waitFor(() => expect(fake.listeners().some((l) => l.event === CHANGED)).toBe(true));
+  }
+
+  function nextAccount() {
+    fake.answer('get_auth_status', () => OTHER);
+    fake.answer('load_assistant_chat', () => thread([message('b1', 'user', 'Bo asked')]));
+  }
+
+  it('a sign-out clears the conversation at once and shows the signed-out face; the next sign-in loads its own', async () => {
+    await renderAnas();
+    act(() => fake.deliver(CHANGED, SIGNED_OUT));
+    expect(bubbles()).toHaveLength(0);
+    expect(screen.getByText('登录后可以询问已保存的案件')).toBeTruthy();
+    expect(screen.queryByRole('textbox')).toBeNull();
+
+    nextAccount();
+    act(() => fake.deliver(CHANGED, OTHER));
+    await screen.findByText('Bo asked');
+    expect(bubbles()).toHaveLength(1);
+    await waitFor(() => expect(box().disabled).toBe(false));
+  });
+
+  it('a sign-in as another account clears the conversation at once and loads the new one when the text box lets go of the focus', async () => {
+    await renderAnas();
+    await waitFor(() => expect(document.activeElement).toBe(box()));
+    // The same account again changes nothing.
+    act(() => fake.deliver(CHANGED, SIGNED_IN));
+    expect(bubbles()).toHaveLength(2);
+
+    nextAccount();
+    act(() => fake.deliver(CHANGED, OTHER));
+    expect(bubbles()).toHaveLength(0);
+    expect(callsOf('get_auth_status')).toHaveLength(1);
+    act(() => box().blur());
+    await screen.findByText('Bo asked');
+    expect(bubbles()).toHaveLength(1);
+  });
+
+  it('a sign-in as another account empties the text typed, in the same text box and with its focus kept; the same account again keeps it', async () => {
+    await renderAnas();
+    await waitFor(() => expect(document.activeElement).toBe(box()));
+    const textBox = box();
+    type('Ana half typed');
+    act(() => fake.deliver(CHANGED, SIGNED_IN));
+    expect(box().value).toBe('Ana half typed');
+
+    nextAccount();
+    act(() => fake.deliver(CHANGED, OTHER));
+    expect(box()).toBe(textBox);
+    expect(textBox.value).toBe('');
+    expect(sendButton().disabled).toBe(true);
+    expect(document.activeElement).toBe(textBox);
+
+    // Bo types before his conversation has loaded; a second sign-in event of his keeps his text.
+    type('Bo types');
+    act(() => fake.deliver(CHANGED, OTHER));
+    expect(textBox.value).toBe('Bo types');
+    expect(callsOf('get_auth_status')).toHaveLength(1);
+    act(() => textBox.blur());
+    await screen.findByText('Bo asked');
+    expect(box().value).toBe('Bo types');
+    expect(callsOf('get_auth_status')).toHaveLength(2);
+  });
+
+  it.each<[string, AuthStatus, (reply: ReturnType<typeof deferred<AssistantChatReply>>) => void]>([
+    ['a sign-out', SIGNED_OUT, (reply) => reply.resolve({ threadId: 'th-1', userMessage: message('u', 'user', 'Ana asks again'), assistantMessage: message('r', 'assistant', 'Ana gets an answer') })],
+    ['a sign-in as another account', OTHER, (reply) => reply.reject(new Error('Ana sees an error'))],
+  ])('after %s, a question on its way leaves nothing: no answer, no error, no text given back', async (_case, status, settleReply) => {
+    await renderAnas();
+    const reply = deferred<AssistantChatReply>();
+    fake.answer('send_assistant_chat_message', () => reply.promise);
+    type('Ana asks again');
+    fireEvent.click(sendButton());
+    await screen.findByText('正在查询案件资料…');
+    nextAccount();
+    act(() => fake.deliver(CHANGED, status));
+    expect(bubbles()).toHaveLength(0);
+    await act(async () => settleReply(reply));
+    expect(document.body.textContent).not.toMatch(/Ana/);
+    expect(screen.queryByRole('alert')).toBeNull();
+    if (status.authenticated) {
+      expect(box().value).toBe('');
+      act(() => box().blur());
+      await screen.findByText('Bo asked');
+      expect(box().value).toBe('');
+    }
+  });
+
+  it('a load on its way when another account signs in is dropped; the new account loads at once', async () => {
+    await renderAnas();
+    const status = startHeldReload();
+    nextAccount();
+    act(() => fake.deliver(CHANGED, OTHER));
+    expect(bubbles()).toHaveLength(0);
+    await screen.findByText('Bo asked');
+    fake.answer('load_assistant_chat', () => thread([message('a3', 'user', 'Ana late')]));
+    await act(async () => status.resolve(SIGNED_IN));
+    expect(document.body.textContent).not.toMatch(/Ana/);
+    expect(bubbles()).toHaveLength(1);
+    expect(box().disabled).toBe(false);
   });
 });
 

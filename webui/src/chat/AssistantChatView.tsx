@@ -5,11 +5,12 @@ import {
   loadAssistantChat,
   moveCurrentWindowBy,
   onAssistantChatOpened,
+  onAuthEvent,
   openMainWindow,
   sendAssistantChatMessage,
-  type Unsubscribe,
 } from '../bridge/DesktopBridge';
-import type { AssistantChatMessage } from '../bridge/records';
+import { keepSubscription } from '../bridge/keepSubscription';
+import type { AssistantChatMessage, AuthEvent } from '../bridge/records';
 import { ChatComposer, type ComposerActivity } from './ChatComposer';
 import { ChatMessageBubble } from './ChatMessageBubble';
 import { errorMessageOf } from './errorMessage';
@@ -41,30 +42,47 @@ export function AssistantChatView() {
   const activity = useRef<ComposerActivity>({ composing: false, focused: false });
   const sendingNow = useRef(false);
   const signInNeeded = useRef(false);
+  // The e-mail of the signed-in account (the one whose conversation is shown
+  // or loads next), and a count of the changes of account: a load or an
+  // answer asked for before the latest change is the earlier account's.
+  const shownAccount = useRef<string | null>(null);
+  const accountEpoch = useRef(0);
+  // Moves with the account: the composer empties the text typed.
+  const [draftEpoch, setDraftEpoch] = useState(0);
   const drag = useRef<HeaderDrag | null>(null);
   const list = useRef<HTMLDivElement>(null);
 
+  const showSignedOut = useCallback(() => {
+    signInNeeded.current = true;
+    shownAccount.current = null;
+    setNeedsSignIn(true);
+    setMessages([]);
+  }, []);
+
   const loadConversation = useCallback((): Promise<void> => {
     if (loadInFlight.current) return loadInFlight.current;
+    const epoch = accountEpoch.current;
+    const current = () => accountEpoch.current === epoch;
     const load = (async () => {
       setLoading(true);
       setError(null);
       try {
         const status = await getAuthStatus();
+        if (!current()) return;
         if (!status.authenticated) {
-          signInNeeded.current = true;
-          setNeedsSignIn(true);
-          setMessages([]);
+          showSignedOut();
           return;
         }
         signInNeeded.current = false;
         setNeedsSignIn(false);
         const thread = await loadAssistantChat();
+        if (!current()) return;
+        shownAccount.current = status.email ?? null;
         setMessages(thread.messages.slice(-SHOWN_MESSAGES));
       } catch (failure) {
-        setError(errorMessageOf(failure));
+        if (current()) setError(errorMessageOf(failure));
       } finally {
-        setLoading(false);
+        if (current()) setLoading(false);
       }
     })();
     const settled: Promise<void> = load.finally(() => {
@@ -72,31 +90,50 @@ export function AssistantChatView() {
     });
     loadInFlight.current = settled;
     return settled;
-  }, []);
+  }, [showSignedOut]);
+
+  // A reload waits while the composer is in use.
+  const reloadWhenIdle = useCallback(() => {
+    if (activity.current.composing || activity.current.focused) reloadPending.current = true;
+    else void loadConversation();
+  }, [loadConversation]);
 
   useEffect(() => {
     let mounted = true;
-    let unsubscribe: Unsubscribe | null = null;
     void loadConversation();
-    onAssistantChatOpened(() => {
-      if (!mounted || sendingNow.current) return;
-      if (activity.current.composing || activity.current.focused) {
-        reloadPending.current = true;
-        return;
-      }
-      void loadConversation();
-    }).then(
-      (stop) => {
-        if (mounted) unsubscribe = stop;
-        else stop();
-      },
-      ignore,
+    const stopOpened = keepSubscription(() =>
+      onAssistantChatOpened(() => {
+        if (mounted && !sendingNow.current) reloadWhenIdle();
+      }),
+    );
+    const stopAuth = keepSubscription(() =>
+      onAuthEvent((event: AuthEvent) => {
+        if (!mounted || event.type !== 'changed') return;
+        const { status } = event;
+        const sameAccount = status.authenticated && !signInNeeded.current && (status.email ?? null) === shownAccount.current;
+        if (sameAccount) return;
+        // Signed out or another account: nothing shown, loading or being
+        // sent belongs to the new state.
+        accountEpoch.current++;
+        loadInFlight.current = null;
+        reloadPending.current = false;
+        sendingNow.current = false;
+        shownAccount.current = status.authenticated ? (status.email ?? null) : null;
+        setDraftEpoch((epoch) => epoch + 1);
+        setMessages([]);
+        setError(null);
+        setSending(false);
+        setLoading(false);
+        if (status.authenticated) reloadWhenIdle();
+        else showSignedOut();
+      }),
     );
     return () => {
       mounted = false;
-      unsubscribe?.();
+      stopOpened();
+      stopAuth();
     };
-  }, [loadConversation]);
+  }, [loadConversation, reloadWhenIdle, showSignedOut]);
 
   const onActivityChange = useCallback(
     (next: ComposerActivity) => {
@@ -109,8 +146,11 @@ export function AssistantChatView() {
     [loadConversation],
   );
 
+  // An answer or a failure that comes after a change of account is dropped,
+  // and the question is not given back to the composer.
   const submitQuestion = useCallback(async (text: string): Promise<boolean> => {
     if (!text || sendingNow.current || signInNeeded.current) return false;
+    const epoch = accountEpoch.current;
     sendingNow.current = true;
     setSending(true);
     setError(null);
@@ -118,15 +158,19 @@ export function AssistantChatView() {
     setMessages((shown) => [...shown, pending]);
     try {
       const reply = await sendAssistantChatMessage(text);
+      if (accountEpoch.current !== epoch) return true;
       setMessages((shown) => [...shown.filter((m) => m !== pending), reply.userMessage, reply.assistantMessage]);
       return true;
     } catch (failure) {
+      if (accountEpoch.current !== epoch) return true;
       setMessages((shown) => shown.filter((m) => m !== pending));
       setError(errorMessageOf(failure));
       return false;
     } finally {
-      sendingNow.current = false;
-      setSending(false);
+      if (accountEpoch.current === epoch) {
+        sendingNow.current = false;
+        setSending(false);
+      }
     }
   }, []);
 
@@ -221,7 +265,12 @@ export function AssistantChatView() {
       ) : null}
 
       {!needsSignIn && (
-        <ChatComposer disabled={loading || sending} onActivityChange={onActivityChange} onSubmit={submitQuestion} />
+        <ChatComposer
+          disabled={loading || sending}
+          draftEpoch={draftEpoch}
+          onActivityChange={onActivityChange}
+          onSubmit={submitQuestion}
+        />
       )}
 
       <footer className="assistant-chat__footer">本对话同步保存在主程序的 AI 助手中</footer>

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
 
 export interface ComposerActivity {
   composing: boolean;
@@ -7,6 +7,8 @@ export interface ComposerActivity {
 
 export interface ChatComposerProps {
   disabled: boolean;
+  /** A change of it empties the text typed (the box and its focus stay). */
+  draftEpoch: number;
   onActivityChange: (activity: ComposerActivity) => void;
   /** True when the question was answered; false gives the text back. */
   onSubmit: (text: string) => Promise<boolean>;
@@ -14,7 +16,7 @@ export interface ChatComposerProps {
 
 const QUESTION_MAX_LENGTH = 2000;
 
-export function ChatComposer({ disabled, onActivityChange, onSubmit }: ChatComposerProps) {
+export function ChatComposer({ disabled, draftEpoch, onActivityChange, onSubmit }: ChatComposerProps) {
   const [text, setText] = useState('');
   const input = useRef<HTMLTextAreaElement>(null);
   const activity = useRef<ComposerActivity>({ composing: false, focused: false });
@@ -24,6 +26,11 @@ export function ChatComposer({ disabled, onActivityChange, onSubmit }: ChatCompo
     const timer = window.setTimeout(() => input.current?.focus(), 0);
     return () => window.clearTimeout(timer);
   }, [disabled]);
+
+  // Before the paint, so the text goes with whatever the same change clears.
+  useLayoutEffect(() => {
+    setText('');
+  }, [draftEpoch]);
 
   // Gone, the composer is neither focused nor composing, whatever it last reported.
   const reportActivity = useRef(onActivityChange);

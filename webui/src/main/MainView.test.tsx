@@ -47,6 +47,18 @@ function signInDialog() {
   return screen.getByRole('dialog', { name: '登录同一个 Veltrix 账号' });
 }
 
+/** Opens the sign-in dialog and sends a password sign-in that answers when the test says so. */
+async function startPasswordSignIn() {
+  openPage('&login=1');
+  const signIn = hold('signInWithPassword');
+  await renderView();
+  const dialog = signInDialog();
+  fireEvent.change(within(dialog).getByLabelText('邮箱'), { target: { value: 'ada@example.com' } });
+  fireEvent.change(within(dialog).getByLabelText('密码'), { target: { value: 'pw' } });
+  fireEvent.click(within(dialog).getByRole('button', { name: '登录' }));
+  return { signIn, dialog };
+}
+
 function failWith(name: string, text: string) {
   bridge.fns[name].mockImplementation(async () => {
     throw new Error(text);
@@ -225,13 +237,7 @@ describe('MainView auth events', () => {
   });
 
   it('an error event while a password sign-in runs keeps the dialog busy until it ends', async () => {
-    openPage('&login=1');
-    const signIn = hold('signInWithPassword');
-    await renderView();
-    const dialog = signInDialog();
-    fireEvent.change(within(dialog).getByLabelText('邮箱'), { target: { value: 'ada@example.com' } });
-    fireEvent.change(within(dialog).getByLabelText('密码'), { target: { value: 'pw' } });
-    fireEvent.click(within(dialog).getByRole('button', { name: '登录' }));
+    const { signIn, dialog } = await startPasswordSignIn();
     await act(async () => bridge.authHandler?.({ type: 'error', message: '登录回调失败' }));
     expect(within(dialog).getByRole('alert').textContent).toBe('登录回调失败');
     expect((within(dialog).getByRole('button', { name: '正在登录…' }) as HTMLButtonElement).disabled).toBe(true);
@@ -246,6 +252,44 @@ describe('MainView auth events', () => {
       ['ada@example.com', 'pw2'],
     ]);
   });
+
+  it('a password sign-in answer that comes after a sign-out event is dropped', async () => {
+    const { signIn, dialog } = await startPasswordSignIn();
+    // The session ends while the answer is on its way.
+    await act(async () => bridge.authHandler?.({ type: 'changed', status: SIGNED_OUT }));
+    await act(async () => signIn.resolve(SIGNED_IN));
+    await settle();
+    expect(screen.queryByText('正在打开完整的 Veltrix 工作台…')).toBeNull();
+    expect(calls('openFullWorkspace')).toEqual([]);
+    expect(within(dialog).getByLabelText<HTMLInputElement>('密码').value).toBe('');
+    expect(within(dialog).getByRole('button', { name: /使用 Google 登录/ }).hasAttribute('disabled')).toBe(false);
+  });
+
+  it('a second Google click before the view re-renders starts nothing', async () => {
+    openPage('&login=1');
+    hold('startGoogleSignIn');
+    await renderView();
+    const google = within(signInDialog()).getByRole('button', { name: /使用 Google 登录/ });
+    act(() => {
+      google.click();
+      google.click();
+    });
+    expect(calls('startGoogleSignIn').length).toBe(1);
+  });
+
+  it.each(['请先登录 Veltrix 桌面版。', '无法打开工作台'])(
+    'a hand-off failure %j that answers after a newer sign-in is dropped',
+    async (text) => {
+      bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+      const handoff = hold('openFullWorkspace');
+      await renderView();
+      await act(async () => bridge.authHandler?.({ type: 'changed', status: { ...SIGNED_IN, email: 'bob@example.com' } }));
+      await act(async () => handoff.reject(new Error(text)));
+      await settle();
+      expect(screen.getByText('正在打开完整的 Veltrix 工作台…')).toBeTruthy();
+      expect([screen.queryByRole('dialog'), screen.queryByRole('alert')]).toEqual([null, null]);
+    },
+  );
 
   it('a signed-in event closes the dialog and hands off; an error re-enables the buttons', async () => {
     openPage('&login=1');

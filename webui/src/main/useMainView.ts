@@ -111,10 +111,13 @@ export function useMainView() {
     };
   }, []);
 
-  // 5. A signed-in user goes on to the web workspace.
+  // 5. A signed-in user goes on to the web workspace. A failure that answers
+  // after a newer sign-in event was the earlier session's.
   const handOff = useCallback(() => {
     setHandoffError(null);
+    const asked = authEpoch.current;
     openFullWorkspace().catch((failure) => {
+      if (authEpoch.current !== asked) return;
       const text = errorText(failure);
       if (isSessionGoneError(text)) {
         setStatus(SIGNED_OUT_STATUS);

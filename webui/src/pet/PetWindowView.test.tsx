@@ -64,6 +64,7 @@ function shell({ signedIn = true, sync = () => summary(['A', 'a1']) as unknown }
   return fake;
 }
 
+const storedCases = () => JSON.parse(localStorage.getItem(SNAPSHOT_KEY) ?? 'null')?.cases ?? null;
 const count = (name: string) => fake!.calls.filter((c) => c.name === name).length;
 const view = () => document.querySelector<HTMLElement>('.desktop-shell')!;
 const petState = () => document.querySelector('.presence-dot')!.className.replace('presence-dot presence-dot--', '');
@@ -119,12 +120,6 @@ describe('PetWindowView in the shell', () => {
     expect(count('pet_heartbeat')).toBe(1);
     expect(count('sync_cases')).toBe(1);
     expect(petState()).toBe('syncing');
-
-    // A sign-in event during the sync starts none, and clears syncing at once.
-    fake!.deliver('veltrix://auth-changed', { authenticated: true, email: 'a@example.org', displayName: null });
-    await settle();
-    expect(count('sync_cases')).toBe(1);
-    expect(petState()).toBe('idle');
 
     // A tick while the first sync still runs is dropped.
     await settle(300_000);
@@ -351,6 +346,42 @@ describe('PetWindowView and changes of the sign-in', () => {
     expect([notice(), pill()]).toEqual([null, null]);
     await settle(300_000);
     expect(count('sync_cases')).toBe(3);
+  });
+
+  // Signed in as A at mount, with A's feed and one sync of A's held; then a
+  // sign-in without a sign-out before it. Case S is in both accounts' lists.
+  it.each([
+    // A's snapshot and feed go with A: B's first sync only records a baseline.
+    ['another account', 'b@example.org', null, [null, null]],
+    ['the same account again', 'a@example.org', [{ key: 'S', fingerprint: 's2' }], ['1 个案件状态更新', '2']],
+  ])('a sign-in as %s drops the answer of the sync before it and syncs at once', async (_case, email, kept, shown) => {
+    storeSnapshot(['S', 's1']);
+    const answers = heldSyncs();
+    fake!.answer('get_auth_status', () => signedIn('a@example.org'));
+    render(<PetWindowView />);
+    await settle();
+    answers[0].resolve(summary(['S', 's2']));
+    await settle(300_000);
+    expect([pill()?.textContent, count('sync_cases')]).toEqual(['1', 2]);
+
+    fake!.deliver('veltrix://auth-changed', signedIn(email));
+    await settle();
+    expect(count('sync_cases')).toBe(3);
+    expect(storedCases()).toEqual(kept);
+    answers[1].resolve(summary(['A', 'a1'], ['S', 's9']));
+    await settle();
+    expect(storedCases()).toEqual(kept);
+    expect([notice(), petState()]).toEqual([null, 'syncing']);
+
+    answers[2].resolve(summary(['S', 's3']));
+    await settle();
+    expect(storedCases()).toEqual([{ key: 'S', fingerprint: 's3' }]);
+    expect(view().dataset.mode).toBe('live');
+    expect([notice()?.textContent ?? null, pill()?.textContent ?? null]).toEqual(shown);
+    await settle(299_999);
+    expect(count('sync_cases')).toBe(3);
+    await settle(1);
+    expect(count('sync_cases')).toBe(4);
   });
 
   it.each([

@@ -13,9 +13,9 @@ import {
   sendPetHeartbeat,
   showAssistantChat,
   syncCases,
-  type Unsubscribe,
 } from '../bridge/DesktopBridge';
-import type { AuthEvent, CaseSyncSummary, PetPreferences } from '../bridge/records';
+import { keepSubscription } from '../bridge/keepSubscription';
+import type { AuthEvent, AuthStatus, CaseSyncSummary, PetPreferences } from '../bridge/records';
 import '../styles/pet.css';
 import { createHitRegionReporter } from './hitRegions';
 import {
@@ -53,20 +53,6 @@ export interface TransientNotice {
 
 const ignore = () => undefined;
 
-/** Keeps a bridge subscription for the life of an effect; one that completes late is dropped at once. */
-function keepSubscription(subscribe: () => Promise<Unsubscribe>): () => void {
-  let active = true;
-  let stop: Unsubscribe | null = null;
-  subscribe().then((unsubscribe) => {
-    if (active) stop = unsubscribe;
-    else unsubscribe();
-  }, ignore);
-  return () => {
-    active = false;
-    stop?.();
-  };
-}
-
 const Sprite = memo(PetSpritePlayer);
 
 export function PetWindowView() {
@@ -84,9 +70,11 @@ export function PetWindowView() {
   const [syncing, setSyncing] = useState(false);
 
   const mounted = useRef(false);
-  // What the view last learnt of the sign-in, and a count of its changes: an
-  // answer asked for before the latest change belongs to another state.
+  // What the view last learnt of the sign-in (the account's e-mail when
+  // signed in), and a count of its changes: an answer asked for before the
+  // latest change belongs to another state.
   const signedIn = useRef(false);
+  const account = useRef<string | null>(null);
   const authEpoch = useRef(0);
   // The epoch of the sync in flight, or null.
   const syncInFlight = useRef<number | null>(null);
@@ -142,7 +130,7 @@ export function PetWindowView() {
   );
 
   // One sync at a time for each sign-in; the answer of a sync started before
-  // a sign-out or sign-in is dropped, so no account's cases outlive it.
+  // a sign-out or any sign-in is dropped, so no account's cases outlive it.
   const runCaseSync = useCallback(async () => {
     const epoch = authEpoch.current;
     if (!inShell || syncInFlight.current === epoch) return;
@@ -213,9 +201,9 @@ export function PetWindowView() {
       // A sign-in event that comes before the answer is newer than it.
       const asked = authEpoch.current;
       const current = () => active && authEpoch.current === asked;
-      let answer: boolean;
+      let answer: AuthStatus;
       try {
-        answer = (await getAuthStatus()).authenticated === true;
+        answer = await getAuthStatus();
       } catch {
         if (!current()) return;
         setMode('error');
@@ -223,9 +211,10 @@ export function PetWindowView() {
         return;
       }
       if (!current()) return;
-      signedIn.current = answer;
-      setAuthenticated(answer);
-      if (answer) {
+      signedIn.current = answer.authenticated === true;
+      account.current = signedIn.current ? (answer.email ?? null) : null;
+      setAuthenticated(signedIn.current);
+      if (signedIn.current) {
         await runCaseSync();
       } else {
         setMode('demo');
@@ -254,16 +243,23 @@ export function PetWindowView() {
         showNotice(SIGN_IN_NOTICE, 'attention');
         return;
       }
+      // A sign-in comes without a sign-out before it when it replaces a
+      // session: every event voids the syncs asked for before it.
+      authEpoch.current++;
       const now = event.status.authenticated === true;
-      // Another sign-in event while signed in keeps the sync in flight.
-      if (!(now && signedIn.current)) authEpoch.current++;
+      const email = now ? (event.status.email ?? null) : null;
+      const sameAccount = now && signedIn.current && email !== null && email === account.current;
       signedIn.current = now;
+      account.current = email;
       setAuthenticated(now);
+      if (!sameAccount) {
+        // The snapshot and the feed were the previous account's.
+        clearSyncSnapshot();
+        setNotifications([]);
+      }
       if (now) {
         void runCaseSync();
       } else {
-        clearSyncSnapshot();
-        setNotifications([]);
         setMode('demo');
       }
     };
