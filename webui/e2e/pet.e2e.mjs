@@ -80,6 +80,12 @@ async function openPet(context, setup = {}) {
   return page;
 }
 
+// Waits until every single click the page scheduled so far has run or been
+// dropped: a timer the page sets now with the single-click delay fires after
+// any it set before (the page's own timer order, not a guess at time).
+const SINGLE_CLICK_DELAY_MS = 260;
+const afterPendingClicks = (page) => page.evaluate((ms) => new Promise((done) => setTimeout(done, ms)), SINGLE_CLICK_DELAY_MS);
+
 const callsNamed = (page, name) => page.evaluate((n) => window.__petTest.calls.filter((c) => c.name === n), name);
 
 const spriteOf = (page) =>
@@ -125,7 +131,7 @@ test('a click opens the chat 260 ms later; a double click opens the main program
 
   await page.locator('.pet-button').dblclick();
   await page.waitForFunction(() => window.__petTest.calls.some((c) => c.name === 'open_veltrix'));
-  await page.waitForTimeout(500);
+  await afterPendingClicks(page);
   assert.equal((await callsNamed(page, 'show_assistant_chat')).length, 1);
   assert.equal((await callsNamed(page, 'open_veltrix')).length, 1);
 });
@@ -142,7 +148,7 @@ test('a 6 px drag moves the window and swallows its click; 5 px is a click', asy
   await page.mouse.up();
   await page.waitForFunction(() => window.__petTest.state.position.x === 510);
   assert.deepEqual(await page.evaluate(() => window.__petTest.state.position), { x: 510, y: 297 });
-  await page.waitForTimeout(500);
+  await afterPendingClicks(page);
   assert.equal((await callsNamed(page, 'show_assistant_chat')).length, 0, 'the click ending the drag is swallowed');
 
   await page.mouse.move(x, y);
