@@ -57,7 +57,7 @@ struct DemoProgram {
                 {"VELTRIX_TEST_TRUST_CERT", service.server_cert_file()},
                 {"VELTRIX_TEST_TRUST_HOST", "localhost"}},
     });
-    auto attached = WebDriver::attach(port, "veltrix-desktop", 30s);
+    auto attached = WebDriver::attach(port, "veltrix-desktop");
     if (!attached) return;
     driver = std::move(*attached);
     // The session's own blank window is no window of the program's.
