@@ -15,7 +15,7 @@ install(CODE "
   configure_file(\"${PROJECT_SOURCE_DIR}/config/desktop/veltrix-desktop.desktop.in\"
     \"${CMAKE_BINARY_DIR}/install/veltrix-desktop.desktop\" @ONLY)
   file(INSTALL \"${CMAKE_BINARY_DIR}/install/veltrix-desktop.desktop\"
-    DESTINATION \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
 ")
 
 # The bundle's PNG icons by their pixel size.
