@@ -1,5 +1,5 @@
 # cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK=... -DBINDIR=... -DDATADIR=... -DEXTENSIONS=...
-#       -P packaged.cmake
+#       -DNINJA=... -P packaged.cmake
 # What a packager does:
 # - installs the build with a DESTDIR and the prefix /usr: every file lands
 #   once under DESTDIR, where the prefix says, and the desktop entry starts
@@ -39,13 +39,14 @@ if(NOT exec STREQUAL "Exec=\"/usr/${BINDIR}/veltrix-desktop\" %u")
 endif()
 
 set(tree ${WORK}/no-tests)
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${tree} -G Ninja -DBUILD_TESTING=OFF
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${tree} -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA}
+    -DBUILD_TESTING=OFF
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "configuring with BUILD_TESTING=OFF failed:\n${output}")
 endif()
-execute_process(COMMAND ninja -C ${tree} -t targets all
+execute_process(COMMAND ${NINJA} -C ${tree} -t targets all
   RESULT_VARIABLE result OUTPUT_VARIABLE targets ERROR_VARIABLE targets)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "no build graph: ${targets}")
