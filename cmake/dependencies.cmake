@@ -3,8 +3,6 @@ find_package(Threads REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
 
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
@@ -16,7 +14,6 @@ pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 # UTS #46 processing for the URL host parser.
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # asio is header-only; Debian puts it in /usr/include.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
@@ -33,7 +30,14 @@ find_package(simdjson REQUIRED)
 # Xlib: the pointer probe's own connection to the display.
 pkg_check_modules(XLIB REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
-# XTest: synthetic pointer input for the real-program tests.
-pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
-# SQLite: the local demo service's state.
-pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  find_package(benchmark REQUIRED)
+  # cpp-httplib: local HTTPS servers of the tests and the demo service.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  # XTest: synthetic pointer input for the real-program tests.
+  pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+  # SQLite: the local demo service's state.
+  pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+endif()

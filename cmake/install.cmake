@@ -9,13 +9,16 @@ if(TARGET veltrix-desktop)
 endif()
 
 # The entry names the program where it is installed: the prefix is the one
-# of the install step (`cmake --install build --prefix ...` included).
+# of the install step (`cmake --install build --prefix ...` included). It is
+# made in a folder of that prefix's own, so that installs to two prefixes at
+# once do not share it; file(INSTALL) puts it under DESTDIR.
 install(CODE "
   set(VELTRIX_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/veltrix-desktop\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/config/desktop/veltrix-desktop.desktop.in\"
-    \"${CMAKE_BINARY_DIR}/install/veltrix-desktop.desktop\" @ONLY)
-  file(INSTALL \"${CMAKE_BINARY_DIR}/install/veltrix-desktop.desktop\"
-    DESTINATION \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+  string(MD5 _veltrix_prefix_tag \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(_veltrix_entry \"${CMAKE_BINARY_DIR}/install/\${_veltrix_prefix_tag}/veltrix-desktop.desktop\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/config/desktop/veltrix-desktop.desktop.in\" \"\${_veltrix_entry}\" @ONLY)
+  file(INSTALL \"\${_veltrix_entry}\"
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
 ")
 
 # The bundle's PNG icons by their pixel size.

@@ -19,9 +19,9 @@ Outcome<void> setup_app_with(const shell::AppHandle& app, const SetupParts& part
   // In order, as their parts of the program are built: the deep-link
   // listener and the start links, the notification-area icon and menu, the
   // main window, the chat window (hidden), the pet watchdog and hit test.
+  app.listen(shell::DEEP_LINK_EVENT, [app](const shell::Event& event) { handle_open_url_event(app, event); });
   auto start_links = shell::deep_link_start_urls();
   if (!start_links) shell::fatal(start_links.error());
-  app.listen(shell::DEEP_LINK_EVENT, [app](const shell::Event& event) { handle_open_url_event(app, event); });
   if (!start_links->empty()) handle_deep_links(app, *start_links);
   if (auto tray = parts.build_tray(app); !tray) return tray;
   if (auto shown = ensure_main_window(app); !shown) return shown;

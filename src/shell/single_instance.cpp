@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace shell {
@@ -26,6 +27,8 @@ namespace {
 
 constexpr std::string_view MARKER = "launch-v1";
 constexpr char ACK = 'k';
+constexpr char CONFIRM = 'g';
+constexpr std::size_t LENGTH_BYTES = 4;
 constexpr auto CONNECT_PATIENCE = std::chrono::seconds(5);
 constexpr auto ACK_PATIENCE = std::chrono::seconds(10);
 constexpr std::string_view REFUSED = "the running copy did not take this launch";
@@ -51,6 +54,22 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// The launch on the socket: its length in four bytes, most significant
+// first, then the message.
+std::string frame(std::string_view message) {
+  std::string out(LENGTH_BYTES, '\0');
+  const auto size = static_cast<std::uint32_t>(message.size());
+  for (std::size_t i = 0; i < LENGTH_BYTES; ++i) out[i] = static_cast<char>(size >> (8 * (LENGTH_BYTES - 1 - i)));
+  out += message;
+  return out;
+}
+
+std::size_t framed_length(std::string_view header) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < LENGTH_BYTES; ++i) size = (size << 8) | static_cast<unsigned char>(header[i]);
+  return size;
+}
+
 // Waits for the first copy's acknowledgement of a launch sent whole. It
 // closes the connection without one when it drops the launch.
 Outcome<void> await_ack(int fd) {
@@ -72,7 +91,10 @@ Outcome<void> await_ack(int fd) {
 }
 
 // A later copy: hands the launch to the first one. Fails when nobody
-// answers or the first copy does not take the launch.
+// answers or the first copy does not take the launch. The first copy acts
+// on a launch only once this copy has seen its acknowledgement in time and
+// confirmed it, so a launch either succeeds here and is acted on there, or
+// fails here and is dropped there.
 Outcome<void> hand_over(const std::string& path, const Launch& self) {
   auto address = socket_address(path);
   if (!address) return fail(address.error());
@@ -85,9 +107,8 @@ Outcome<void> hand_over(const std::string& path, const Launch& self) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fail(errno_text("socket"));
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      bool sent = write_all(fd, message);
-      ::shutdown(fd, SHUT_WR);
-      auto taken = sent ? await_ack(fd) : fail(std::string(REFUSED));
+      auto taken = write_all(fd, frame(message)) ? await_ack(fd) : fail(std::string(REFUSED));
+      if (taken && !write_all(fd, std::string_view(&CONFIRM, 1))) taken = fail(std::string(REFUSED));
       ::close(fd);
       return taken;
     }
@@ -110,6 +131,8 @@ struct Connection {
   std::string buffer;
   guint watch = 0;
   guint timer = 0;
+  // Acknowledged, waiting for the later copy's confirmation.
+  std::optional<Launch> acknowledged;
 };
 
 struct Listener {
@@ -136,32 +159,51 @@ gboolean on_connection_timeout(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The launch once the frame is whole: none while it is not, and a failure
+// for a frame that is too long or carries no launch.
+Outcome<std::optional<Launch>> framed_launch(std::string_view buffer) {
+  if (buffer.size() < LENGTH_BYTES) return std::nullopt;
+  const std::size_t length = framed_length(buffer);
+  if (length > MAX_LAUNCH_MESSAGE) return fail("too long");
+  if (buffer.size() < LENGTH_BYTES + length) return std::nullopt;
+  if (buffer.size() > LENGTH_BYTES + length) return fail("more than one launch");
+  auto launch = decode_launch(buffer.substr(LENGTH_BYTES));
+  if (!launch) return fail("not a launch");
+  return launch;
+}
+
+// Reading a launch, then its confirmation. The connection is dropped, and
+// the launch with it, on a malformed frame, on anything but the
+// confirmation after the acknowledgement, and when the later copy hangs up
+// before confirming (it gave up waiting).
 gboolean on_readable(gint, GIOCondition, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   char chunk[4096];
   for (;;) {
-    ssize_t n = ::read(c->fd, chunk, sizeof chunk);
-    if (n > 0) {
-      c->buffer.append(chunk, static_cast<std::size_t>(n));
-      if (c->buffer.size() > MAX_LAUNCH_MESSAGE) break;  // too long: dropped
-      continue;
-    }
+    ssize_t n = ::read(c->fd, chunk, c->acknowledged ? 1 : sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
-    // End of the message (or a read error, which drop below covers).
-    if (n == 0) {
-      auto launch = decode_launch(c->buffer);
-      if (launch) {
-        char ack = ACK;
-        (void)::send(c->fd, &ack, 1, MSG_NOSIGNAL);
-      }
-      c->watch = 0;
+    if (n <= 0) break;  // hung up, or a read error
+    if (c->acknowledged) {
+      if (chunk[0] != CONFIRM) break;
+      Launch launch = std::move(*c->acknowledged);
       Listener* owner = c->owner;
+      c->watch = 0;
       drop(c);
-      if (launch && owner->handler) owner->handler(owner->app, launch->args, launch->cwd);
+      if (owner->handler) owner->handler(owner->app, launch.args, launch.cwd);
       return G_SOURCE_REMOVE;
     }
-    break;
+    c->buffer.append(chunk, static_cast<std::size_t>(n));
+    auto launch = framed_launch(c->buffer);
+    if (!launch) break;
+    if (!*launch) continue;
+    char ack = ACK;
+    if (::send(c->fd, &ack, 1, MSG_NOSIGNAL) != 1) break;
+    // From here on only the later copy decides: it confirms, or hangs up.
+    c->acknowledged = std::move(**launch);
+    c->buffer.clear();
+    if (c->timer) g_source_remove(c->timer);
+    c->timer = 0;
   }
   c->watch = 0;
   drop(c);
@@ -183,7 +225,7 @@ gboolean on_accept(gint fd, GIOCondition, gpointer data) {
     ::close(conn);
     return G_SOURCE_CONTINUE;
   }
-  auto* c = new Connection{listener, conn, {}, 0, 0};
+  auto* c = new Connection{listener, conn, {}, 0, 0, std::nullopt};
   c->watch = g_unix_fd_add(conn, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable, c);
   c->timer = g_timeout_add_seconds(READ_PATIENCE_SECS, on_connection_timeout, c);
   return G_SOURCE_CONTINUE;

@@ -38,12 +38,14 @@ Outcome<std::string> instance_folder(std::string_view identifier);
 
 // The single-instance service, started before the display opens. The
 // first copy holds an exclusive flock on "<identifier>.lock" and listens
-// on "<identifier>.sock"; a later copy sends its launch there and, once the
-// first copy acknowledges it, ends the process with exit code 0. A launch
-// the first copy does not take (too long, malformed, the first copy gone)
-// fails the start instead. The first copy takes launches only from peers
-// of its own user and calls the handler on the main thread for each. At
-// exit the socket is removed and the lock released.
+// on "<identifier>.sock"; a later copy sends its launch there (its length
+// in four bytes, most significant first, then the message) and, once the
+// first copy acknowledges it, confirms it and ends the process with exit
+// code 0. A launch the first copy does not take (too long, malformed, the
+// first copy gone, no acknowledgement within 10 seconds) fails the start
+// instead, and the first copy drops it. The first copy takes launches only
+// from peers of its own user and calls the handler on the main thread for
+// each confirmed one. At exit the socket is removed and the lock released.
 Service single_instance_service(Launch self, SecondInstanceHandler handler);
 
 }  // namespace shell

@@ -57,6 +57,9 @@ TEST(ParseChatStream, Table) {
       {"deltas adding up to a backticked tool name",
        "data: {\"type\":\"text-delta\",\"delta\":\"`get_case\"}\ndata: {\"type\":\"text-delta\",\"delta\":\"_detail` \"}",
        std::nullopt, kNoAnswer, false},
+      {"an emoji cut between two deltas: each half escape reads as U+FFFD",
+       "data: {\"type\":\"text-delta\",\"delta\":\"a\\ud83d\"}\ndata: {\"type\":\"text-delta\",\"delta\":\"\\ude00b\"}\n",
+       std::nullopt, "a\uFFFD\uFFFDb"},
       {"an empty body", "", std::nullopt, kNoAnswer, false},
       {"only done", "data: [DONE]\n", std::nullopt, kNoAnswer, false},
   };

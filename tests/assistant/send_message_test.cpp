@@ -201,6 +201,12 @@ TEST_F(SendMessage, TransportTexts) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Veltrix AI 助手返回了不完整的回答。");
 
+  // A body past the client's cap is not read to its end.
+  server.on("POST", kChat, reply(200, std::string(platform::http::MAX_BODY_BYTES + 1, ' '), "text/event-stream"));
+  r = send_assistant_chat_message("q", e);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Veltrix AI 助手返回了不完整的回答。");
+
   // A refusal whose body breaks off counts as one without a body.
   server.on("POST", kChat, testsupport::faulty_reply(418, testsupport::BodyFault::cut_short));
   r = send_assistant_chat_message("q", e);

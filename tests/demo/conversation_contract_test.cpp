@@ -3,6 +3,10 @@
 // the owner rule that keeps every user to their own rows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <regex>
+
 #include "demo_fixture.h"
 #include "platform/url/url.h"
 
@@ -209,6 +213,60 @@ TEST_F(Conversations, TheAssistantAnswersFromTheUsersOwnCases) {
   auto unsigned_in = web()->Post("/api/chat", R"({})", "application/json");
   ASSERT_TRUE(unsigned_in);
   EXPECT_EQ(unsigned_in->status, 401);
+}
+
+// Each case of an HTML table row or a Markdown table row with its status
+// cell, by receipt number.
+std::map<std::string, std::string> statuses_in(const std::string& text, const std::regex& row) {
+  std::map<std::string, std::string> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it) {
+    out[(*it)[1].str()] = (*it)[2].str() + ((*it).size() > 3 && (*it)[3].matched ? "（" + (*it)[3].str() + "）" : "");
+  }
+  return out;
+}
+
+// The workspace and the assistant tell one story: the workspace's table
+// follows the moving case, and the assistant's answer gives each case the
+// status the workspace shows and counts those still in progress (an
+// approved one is not).
+TEST_F(Conversations, TheAssistantTellsWhatTheWorkspaceShows) {
+  auto w = web();
+  auto handoff = w->Get("/desktop-session?" + platform::url::serialize_form({{"access_token", mei.access_token},
+                                                                              {"refresh_token", mei.refresh_token},
+                                                                              {"expires_at", std::to_string(mei.expires_at)}}));
+  ASSERT_TRUE(handoff);
+  ASSERT_EQ(handoff->status, 303);
+  const std::string set_cookie = handoff->get_header_value("Set-Cookie");
+  const httplib::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+  auto page = w->Get("/dashboard", cookie);
+  ASSERT_TRUE(page && page->status == 200);
+  EXPECT_NE(page->body.find("<script src=\"/workspace.js\"></script>"), std::string::npos);
+  auto script = w->Get("/workspace.js");
+  ASSERT_TRUE(script && script->status == 200);
+  EXPECT_NE(script->body.find("\"/dashboard/cases\""), std::string::npos);
+  auto signed_out = w->Get("/dashboard/cases");
+  ASSERT_TRUE(signed_out);
+  EXPECT_EQ(signed_out->status, 401);
+
+  const std::regex html_row(R"(<tr><td>(\w+)</td><td>[^<]*</td><td>[^<]*</td><td><div class="zh">([^<]*)</div><div class="en">([^<]*)</div>)");
+  const std::string moved = "已收到指纹费（Fingerprint Fee Was Received）";
+  service->move_case();
+  std::map<std::string, std::string> shown;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       shown[MOVING_CASE] != moved && std::chrono::steady_clock::now() < until;) {
+    auto table = w->Get("/dashboard/cases", cookie);
+    ASSERT_TRUE(table && table->status == 200);
+    shown = statuses_in(table->body, html_row);
+  }
+  ASSERT_EQ(shown[MOVING_CASE], moved);
+  ASSERT_EQ(shown.size(), 5u);
+
+  auto res = ask(mei, new_thread(mei), "我的案件现在怎么样？");
+  ASSERT_TRUE(res && res->status == 200);
+  const std::string text = read_stream(res->body).first;
+  EXPECT_EQ(statuses_in(text, std::regex(R"(\| (\w{13}) \| [^|]* \| [^|]* \| ([^|]*) \|)")), shown) << text;
+  // The fingerprint fee twice, received, actively reviewed; and one approved.
+  EXPECT_NE(text.find("你共有 5 个案件，其中 4 个仍在办理中"), std::string::npos) << text;
 }
 
 }  // namespace

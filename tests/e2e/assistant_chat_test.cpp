@@ -109,7 +109,7 @@ TEST(AssistantChatTest, TheChatPageAsksAndBothMessagesAreStored) {
   serve_assistant(server);
   const int port = free_port();
   Program program(options_for(server, port, Json::array({{{"label", kLabel}, {"url", "assistant-chat.html"}}})));
-  auto attached = WebDriver::attach(port, "veltrix-desktop", 30s);
+  auto attached = WebDriver::attach(port, "veltrix-desktop");
   ASSERT_TRUE(attached) << attached.error() << program.stderr_text();
   WebDriver& driver = **attached;
   auto handle = driver.window_with_label(kLabel);
@@ -133,7 +133,7 @@ TEST(AssistantChatTest, AClickOnThePetOpensTheChatBesideItAndAQuestionIsAnswered
   serve_assistant(server);
   const int port = free_port();
   Program program(options_for(server, port, Json()));
-  auto attached = WebDriver::attach(port, "veltrix-desktop", 30s);
+  auto attached = WebDriver::attach(port, "veltrix-desktop");
   ASSERT_TRUE(attached) << attached.error() << program.stderr_text();
   WebDriver& driver = **attached;
   // First start: the main view would hide the pet again while the test clicks it.

@@ -57,7 +57,7 @@ struct DemoProgram {
                 {"VELTRIX_TEST_TRUST_CERT", service.server_cert_file()},
                 {"VELTRIX_TEST_TRUST_HOST", "localhost"}},
     });
-    auto attached = WebDriver::attach(port, "veltrix-desktop", 30s);
+    auto attached = WebDriver::attach(port, "veltrix-desktop");
     if (!attached) return;
     driver = std::move(*attached);
     // The session's own blank window is no window of the program's.
@@ -129,8 +129,9 @@ void open_sign_in_dialog(DemoProgram& p, bool enable_pet) {
 }
 
 TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
-  // The moving case changes every second here, so two syncs tell it apart.
-  testsupport::DemoService service(VELTRIX_DEMO_SERVICE_PATH, {"--move-every", "1"});
+  // The moving case moves when the test says, so everything after the move
+  // (the pet's notice, the workspace, the assistant) tells of the same status.
+  testsupport::DemoService service(VELTRIX_DEMO_SERVICE_PATH);
   DemoProgram p(service);
   ASSERT_TRUE(p.driver) << p.program->stderr_text();
   WebDriver& d = *p.driver;
@@ -184,6 +185,7 @@ TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
   EXPECT_EQ(sync["ok"]["caseCount"], 5);
   EXPECT_EQ(sync["ok"]["cases"].size(), 5u);
   EXPECT_EQ(sync["ok"]["limitReached"], false);
+  service.move_case();
   ASSERT_TRUE(wait_until(d, "const before = " + sync["ok"]["cases"].dump() +
                                 "; return window.__APP_SHELL__.invoke('sync_cases', {})"
                                 ".then((s) => s.cases.some((c, i) => c.fingerprint !== before[i].fingerprint));"));
@@ -233,6 +235,19 @@ TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
   ASSERT_TRUE(cells) << cells.error() << text_of(d, ".assistant-chat__error");
   EXPECT_NE(cells->dump().find(MOVING_CASE), std::string::npos) << *cells;
   EXPECT_EQ(text_of(d, ".assistant-chat__message--user .assistant-chat__markdown"), question);
+  // The answer gives the moving case the status that the workspace behind the chat shows by now.
+  std::string told;
+  for (std::size_t i = 0; i + 3 < cells->size(); ++i) {
+    if ((*cells)[i] == MOVING_CASE) told = (*cells)[i + 3].get<std::string>();
+  }
+  EXPECT_NE(told.find("已收到指纹费"), std::string::npos) << *cells;
+  ASSERT_TRUE(d.switch_to(*workspace));
+  EXPECT_TRUE(wait_until(d, R"JS(
+    const row = [...document.querySelectorAll('#cases tr')].find((r) => r.cells[0]?.textContent === arguments[0]);
+    return !!row && row.cells[3].querySelector('.zh').textContent + '（' + row.cells[3].querySelector('.en').textContent
+      + '）' === arguments[1];
+  )JS", Json::array({MOVING_CASE, told}), 30s)) << text_of(d, "#cases");
+  ASSERT_TRUE(d.switch_to(*chat));
   // The question and the start of its answer in view, as the user scrolls back to them.
   ASSERT_TRUE(d.execute("document.querySelector('.assistant-chat__message--user').scrollIntoView({ behavior: 'instant' });"
                         " return true;"));
@@ -257,6 +272,7 @@ TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
   const std::string answer = messages[1]["content"]["parts"][0]["text"];
   EXPECT_NE(answer.find("| 回执号 |"), std::string::npos) << answer;
   EXPECT_NE(answer.find(MOVING_CASE), std::string::npos) << answer;
+  EXPECT_NE(answer.find("你共有 5 个案件，其中 4 个仍在办理中"), std::string::npos) << answer;
 
   // ... and the other account sees none of them.
   const BackendUser daniel = backend_sign_in(service, DANIEL);

@@ -99,13 +99,12 @@ std::vector<std::string> opened(const Running& r, std::size_t count, std::chrono
   return lines;
 }
 
-// Waits until the current window's address starts with the prefix.
-bool wait_for_url(WebDriver& d, const std::string& prefix, std::chrono::milliseconds timeout = 10s) {
-  for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
-    if (current_url(d).starts_with(prefix)) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
+// Waits until the current window shows a loaded document whose address
+// starts with the prefix (the window's address changes before its new
+// document is there).
+bool wait_for_url(WebDriver& d, const std::string& prefix, std::chrono::milliseconds timeout = 30s) {
+  return wait_until(d, "return location.href.startsWith(arguments[0]) && document.readyState === 'complete';",
+                    Json::array({prefix}), timeout);
 }
 
 // Waits until the current page's title is `title`.

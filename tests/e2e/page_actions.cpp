@@ -16,9 +16,13 @@ Outcome<Json> wait_for(WebDriver& driver, const std::string& script, std::chrono
 }
 
 bool wait_until(WebDriver& driver, const std::string& script, std::chrono::milliseconds timeout) {
+  return wait_until(driver, script, Json::array(), timeout);
+}
+
+bool wait_until(WebDriver& driver, const std::string& script, const Json& args, std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
-    auto r = driver.execute(script);
+    auto r = driver.execute(script, args);
     if (r && *r == true) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

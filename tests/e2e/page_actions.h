@@ -16,6 +16,8 @@ Outcome<Json> wait_for(WebDriver& driver, const std::string& script,
 // Polls a script until it returns true.
 bool wait_until(WebDriver& driver, const std::string& script,
                 std::chrono::milliseconds timeout = std::chrono::seconds(15));
+// The same with arguments for the script.
+bool wait_until(WebDriver& driver, const std::string& script, const Json& args, std::chrono::milliseconds timeout);
 
 Outcome<std::string> element(WebDriver& driver, const std::string& css);
 // Types into the element as a keyboard does.

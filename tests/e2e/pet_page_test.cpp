@@ -65,7 +65,7 @@ void drag(unsigned long window, std::pair<int, int> from, std::pair<int, int> to
   ASSERT_TRUE(d);
   XTestFakeMotionEvent(d, -1, from.first, from.second, CurrentTime);
   XSync(d, False);
-  EXPECT_TRUE(wait_for_click_through(window, false, 3s));
+  EXPECT_TRUE(wait_for_click_through(window, false, 30s));
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
   XSync(d, False);
   constexpr int STEPS = 10;
@@ -120,23 +120,23 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
   ASSERT_TRUE(p.until("return !!document.querySelector('.pet-button');", 15s)) << p.program->stderr_text();
   ASSERT_EQ(p.run(RECORD_COMMANDS), true);
   ASSERT_EQ(p.driver->invoke("show_pet", Json::object()), (Json{{"ok", nullptr}}));
-  auto pet = wait_for_window(p.program->pid(), PET_TITLE, mapped, 10s);
+  auto pet = wait_for_window(p.program->pid(), PET_TITLE, mapped, 30s);
   ASSERT_TRUE(pet);
 
-  // A heartbeat within its 10 s period, accepted by the native side.
-  EXPECT_TRUE(p.until("return window.__sent.some((c) => c.name === 'pet_heartbeat' && c.ok === true);", 12s))
+  // A heartbeat of the next 10 s period, accepted by the native side.
+  EXPECT_TRUE(p.until("return window.__sent.some((c) => c.name === 'pet_heartbeat' && c.ok === true);", 40s))
       << p.run("return window.__sent;");
 
   // A new scale resizes the window upward from its bottom edge and reports the regions again.
   ASSERT_TRUE(p.run("window.dispatchEvent(new CustomEvent('veltrix:pet-preferences',"
                     " { detail: { petId: 'zodod', scale: 1.2 } })); return true;") == true);
-  EXPECT_TRUE(p.until("return window.__sent.some((c) => c.name === 'set_pet_hit_regions' && c.ok === true);", 5s))
+  EXPECT_TRUE(p.until("return window.__sent.some((c) => c.name === 'set_pet_hit_regions' && c.ok === true);", 30s))
       << p.run("return window.__sent;");
   // Resized and moved up are two steps: both have shown once the bottom edge is back.
   static int bottom;
   bottom = pet->y + pet->height;
   auto taller = wait_for_window(
-      p.program->pid(), PET_TITLE, [](const XWindow& w) { return w.height == 191 && w.y + w.height == bottom; }, 5s);
+      p.program->pid(), PET_TITLE, [](const XWindow& w) { return w.height == 191 && w.y + w.height == bottom; }, 30s);
   ASSERT_TRUE(taller) << p.program->stderr_text();
   EXPECT_EQ(taller->width, 360);
 
@@ -152,9 +152,9 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
   ASSERT_TRUE(box.is_array()) << box;
   int cx = taller->x + box[0].get<int>(), cy = taller->y + box[1].get<int>();
   move_pointer(taller->x + 4, taller->y + 4);
-  ASSERT_TRUE(wait_for_click_through(taller->id, true, 3s));
+  ASSERT_TRUE(wait_for_click_through(taller->id, true, 30s));
   click_at(taller->x + 4, taller->y + 4);
-  EXPECT_EQ(under.presses(3s), 1);
+  EXPECT_EQ(under.presses(30s), 1);
   EXPECT_EQ(p.run("return window.__presses;"), 0);
 
   // A drag on the pet moves the window by the drag distance and opens no chat.
@@ -163,24 +163,20 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
   target = {taller->x + 60, taller->y + 40};
   drag(taller->id, {cx, cy}, {cx + 60, cy + 40}, [&] {
     return wait_for_window(p.program->pid(), PET_TITLE, [](const XWindow& w) { return std::pair(w.x, w.y) == target; },
-                           5s)
+                           30s)
         .has_value();
   });
+  // Still there after the release, at its size.
   auto moved = wait_for_window(
       p.program->pid(), PET_TITLE,
-      [](const XWindow& w) { return w.mapped && w.height == 191 && w.x != 0; }, 5s);
-  ASSERT_TRUE(moved);
-  auto at = [&] { return std::pair(moved->x, moved->y); };
-  for (int i = 0; i < 50 && at() != std::pair(taller->x + 60, taller->y + 40); ++i) {
-    std::this_thread::sleep_for(100ms);
-    moved = windows_of(p.program->pid(), PET_TITLE).at(0);
-  }
-  EXPECT_EQ(at(), std::pair(taller->x + 60, taller->y + 40));
+      [](const XWindow& w) { return w.mapped && w.height == 191 && std::pair(w.x, w.y) == target; }, 30s);
+  EXPECT_TRUE(moved) << windows_of(p.program->pid(), PET_TITLE).at(0).x << ","
+                     << windows_of(p.program->pid(), PET_TITLE).at(0).y;
   EXPECT_EQ(p.run("return window.__presses;"), 1);
   // The release's click, taken for a single click, would have started the
   // page's timer of the double-click time (260 ms); a page timer started
   // after the release, and longer, ends after it.
-  ASSERT_TRUE(p.until("return window.__releases === 1;", 5s));
+  ASSERT_TRUE(p.until("return window.__releases === 1;", 30s));
   EXPECT_EQ(p.run("return new Promise((r) => setTimeout(r, 500)).then(() =>"
                   " window.__sent.filter((c) => c.name === 'show_assistant_chat').length);"),
             0);

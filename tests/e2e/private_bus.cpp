@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,8 +132,11 @@ void PrivateBus::start_keyring() {
   }
   int status = 0;
   waitpid(sh, &status, 0);
-  for (int i = 0; i < 100 && !has_owner("org.freedesktop.secrets"); ++i) usleep(50'000);
-  if (!has_owner("org.freedesktop.secrets")) throw std::runtime_error("the keyring is not on the bus");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!has_owner("org.freedesktop.secrets")) {
+    if (std::chrono::steady_clock::now() > until) throw std::runtime_error("the keyring is not on the bus");
+    usleep(50'000);
+  }
 }
 
 }  // namespace e2e

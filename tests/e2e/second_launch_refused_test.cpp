@@ -1,5 +1,6 @@
 // A later copy whose launch the running copy does not take.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 
@@ -23,6 +24,25 @@ TEST(SecondLaunchRefusedTest, AnOversizedLaunchEndsTheLaterCopyWithAnErrorLine) 
   const std::string text = again.stderr_text();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   EXPECT_EQ(text.find("xxxx"), std::string::npos) << text;
+  EXPECT_TRUE(first.alive());
+}
+
+TEST(SecondLaunchRefusedTest, ALaunchThePausedCopyAnswersTooLateFailsAndIsNotActedOn) {
+  Program first;
+  ASSERT_TRUE(wait_for_window(first.pid(), "Veltrix", [](const XWindow& w) { return w.mapped; }))
+      << first.stderr_text();
+  // Paused past the later copy's patience, then resumed.
+  ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+  auto late = launch_later_copy(first, {"--show-pet"});
+  ASSERT_EQ(kill(first.pid(), SIGCONT), 0);
+  ASSERT_TRUE(late.exit_code) << late.stderr_text;
+  EXPECT_EQ(*late.exit_code, 101) << late.stderr_text;
+  EXPECT_NE(late.stderr_text.find("did not answer"), std::string::npos) << late.stderr_text;
+  // The running copy takes the next launch, read after the failed one, and
+  // the pet that the failed one asked for stays hidden.
+  auto next = launch_later_copy(first, {});
+  EXPECT_EQ(next.exit_code, 0) << next.stderr_text;
+  EXPECT_FALSE(windows_of(first.pid(), "Veltrix Assistant").at(0).mapped);
   EXPECT_TRUE(first.alive());
 }
 

@@ -7,6 +7,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include <curl/curl.h>
@@ -22,16 +24,21 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-// One HTTP exchange with the driver; none when it cannot be reached.
-std::optional<std::pair<long, std::string>> http(const std::string& method, const std::string& url,
-                                                 const std::string& body, long timeout_secs) {
+// One HTTP exchange with the driver.
+struct Exchange {
+  std::optional<std::pair<long, std::string>> answer;  // status and body
+  bool unreachable = false;  // nothing was sent: the driver does not listen (yet)
+};
+
+Exchange exchange(const std::string& method, const std::string& url, const std::string& body,
+                  std::chrono::milliseconds timeout) {
   CURL* curl = curl_easy_init();
   std::string response;
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout_secs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(timeout.count(), 1)));
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
@@ -44,8 +51,34 @@ std::optional<std::pair<long, std::string>> http(const std::string& method, cons
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
-  if (rc != CURLE_OK) return std::nullopt;
-  return std::pair{status, response};
+  Exchange out;
+  if (rc == CURLE_OK) out.answer = std::pair{status, response};
+  out.unreachable = rc == CURLE_COULDNT_CONNECT;
+  return out;
+}
+
+std::optional<std::pair<long, std::string>> http(const std::string& method, const std::string& url,
+                                                 const std::string& body, std::chrono::milliseconds timeout) {
+  return exchange(method, url, body, timeout).answer;
+}
+
+// A session request, sent again only while the driver does not listen yet
+// or answers with a refusal: never after one that got no answer in time,
+// since the driver may still be opening that session (and the program takes
+// one automation session only). The first answer, or none within `timeout`.
+std::optional<std::pair<long, std::string>> post_session(int port, const std::string& capabilities,
+                                                         std::chrono::milliseconds timeout, bool again_if_refused) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/session";
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    Exchange r = exchange("POST", url, capabilities, left);
+    if (!r.unreachable && !r.answer) return std::nullopt;
+    if (r.answer && (r.answer->first == 200 || !again_if_refused)) return r.answer;
+    if (r.answer && std::chrono::steady_clock::now() + std::chrono::milliseconds(250) >= until) return r.answer;
+    std::this_thread::sleep_for(std::chrono::milliseconds(r.answer ? 250 : 50));
+  }
 }
 
 }  // namespace
@@ -79,41 +112,26 @@ Outcome<std::unique_ptr<WebDriver>> WebDriver::attach(int inspector_port, const 
   auto started = start_driver(inspector_port);
   if (!started) return fail(started.error());
   auto& driver = *started;
-  const std::string capabilities = session_request(browser_name);
-  auto until = std::chrono::steady_clock::now() + timeout;
-  std::string last = "no answer from the driver";
-  while (std::chrono::steady_clock::now() < until) {
-    auto r = http("POST", "http://127.0.0.1:" + std::to_string(driver->port_) + "/session", capabilities, 10);
-    if (r) {
-      auto json = Json::parse(r->second, nullptr, false);
-      if (r->first == 200 && json.contains("value") && json["value"].contains("sessionId")) {
-        driver->session_ = json["value"]["sessionId"].get<std::string>();
-        return std::move(driver);
-      }
-      last = r->second;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  // A refusal (the program's inspector not listening yet) is asked again.
+  auto r = post_session(driver->port_, session_request(browser_name), timeout, true);
+  if (!r) return fail("no answer from the driver to the session request");
+  auto json = Json::parse(r->second, nullptr, false);
+  if (r->first == 200 && json.contains("value") && json["value"].contains("sessionId")) {
+    driver->session_ = json["value"]["sessionId"].get<std::string>();
+    return std::move(driver);
   }
-  return fail("no session: " + last);
+  return fail("no session: " + r->second);
 }
 
 Outcome<Json> WebDriver::refused_session(int inspector_port, const std::string& browser_name) {
   auto driver = start_driver(inspector_port);
   if (!driver) return fail(driver.error());
-  const std::string url = "http://127.0.0.1:" + std::to_string((*driver)->port_) + "/session";
-  // Asked again only until the driver listens; its first answer is the one returned.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until) {
-    auto r = http("POST", url, session_request(browser_name), 10);
-    if (!r) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      continue;
-    }
-    auto json = Json::parse(r->second, nullptr, false);
-    if (r->first == 200 || json.is_discarded() || !json.contains("value")) return fail("not refused: " + r->second);
-    return json["value"];
-  }
-  return fail("no answer from the driver");
+  // The first answer is the one returned.
+  auto r = post_session((*driver)->port_, session_request(browser_name), std::chrono::seconds(60), false);
+  if (!r) return fail("no answer from the driver");
+  auto json = Json::parse(r->second, nullptr, false);
+  if (r->first == 200 || json.is_discarded() || !json.contains("value")) return fail("not refused: " + r->second);
+  return json["value"];
 }
 
 WebDriver::~WebDriver() {
@@ -127,7 +145,7 @@ WebDriver::~WebDriver() {
 
 Outcome<Json> WebDriver::request(const std::string& method, const std::string& path, const Json& body) {
   std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/session/" + session_ + path;
-  auto r = http(method, url, body.is_null() ? "{}" : body.dump(), 40);
+  auto r = http(method, url, body.is_null() ? "{}" : body.dump(), std::chrono::seconds(60));
   if (!r) return fail("the driver did not answer " + method + " " + path);
   auto json = Json::parse(r->second, nullptr, false);
   if (json.is_discarded() || !json.contains("value")) return fail("bad driver answer: " + r->second);
@@ -158,7 +176,8 @@ Json WebDriver::invoke(const std::string& name, const Json& args) {
 }
 
 Outcome<std::string> WebDriver::window_with_label(const std::string& label) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       std::chrono::steady_clock::now() < until;) {
     for (const auto& h : handles()) {
       if (!switch_to(h)) continue;
       auto r = execute("return window.__APP_SHELL__ ? window.__APP_SHELL__.label : null;");
@@ -170,7 +189,8 @@ Outcome<std::string> WebDriver::window_with_label(const std::string& label) {
 }
 
 Outcome<std::string> WebDriver::window_with_url(const std::string& prefix) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       std::chrono::steady_clock::now() < until;) {
     for (const auto& h : handles()) {
       if (!switch_to(h)) continue;
       auto r = request("GET", "/url");

@@ -22,9 +22,10 @@ using Json = nlohmann::json;
 class WebDriver {
  public:
   // Starts the driver against the inspector port and opens a session for
-  // the browser name; retries until `timeout`.
+  // the browser name within `timeout`. The request is sent again only when
+  // the driver did not listen yet or refused it, never after a slow answer.
   static Outcome<std::unique_ptr<WebDriver>> attach(int inspector_port, const std::string& browser_name,
-                                                    std::chrono::seconds timeout = std::chrono::seconds(30));
+                                                    std::chrono::seconds timeout = std::chrono::seconds(90));
   // The driver's first answer to a session request for the browser name
   // (the "value" of a refusal); a failure when it opened a session or gave
   // no answer.

@@ -108,7 +108,7 @@ ClickTarget::ClickTarget(int x, int y, int width, int height, const std::string&
   XSelectInput(display_, window_, ButtonPressMask | StructureNotifyMask);
   XMapWindow(display_, window_);
   // Mapped once the window manager has placed it.
-  for (int i = 0; i < 100; ++i) {
+  for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
     XWindowAttributes a;
     if (XGetWindowAttributes(display_, window_, &a) && a.map_state == IsViewable) break;
     std::this_thread::sleep_for(20ms);

@@ -1,8 +1,9 @@
 // The JSON document and the records read from peers and pages. Properties:
 // the document is read exactly when it is JSON (nlohmann's own check is the
 // judge) within the depth bound, without a key given twice or a byte-order
-// mark and, the other way round, without a number beyond double range, which
-// JSON allows and nlohmann refuses; what is parsed and written reads again to the same
+// mark and, the other way round, without a number beyond double range or an
+// escape of half a surrogate pair, which JSON allows and nlohmann refuses;
+// what is parsed and written reads again to the same
 // text; a record read from the text and from its parsed value agree
 // (result, error text and what is written); a record written reads again
 // to the same text.
@@ -49,6 +50,28 @@ std::size_t nesting(std::string_view text) {
     }
   }
   return deepest;
+}
+
+// Whether a string of the text escapes half of a surrogate pair, which the
+// reader takes (as U+FFFD when unpaired) and nlohmann refuses.
+bool escapes_a_surrogate(std::string_view text) {
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string) {
+      in_string = c == '"';
+    } else if (c == '"') {
+      in_string = false;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      if (text.substr(i + 1, 2) == "ud" || text.substr(i + 1, 2) == "uD") {
+        if (i + 3 < text.size() && std::string_view("89abcdefABCDEF").find(text[i + 3]) != std::string_view::npos) {
+          return true;
+        }
+      }
+      ++i;
+    }
+  }
+  return false;
 }
 
 bool holds_infinity(const json::Value& v) {
@@ -101,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool marked = text.starts_with("\xEF\xBB\xBF");  // a byte-order mark, which nlohmann skips
     FUZZ_CHECK(value || repeats || marked || nesting(text) > json::MAX_DEPTH, value.error());
   } else {
-    FUZZ_CHECK(!value || holds_infinity(*value), json::dump(*value));
+    FUZZ_CHECK(!value || holds_infinity(*value) || escapes_a_surrogate(text), json::dump(*value));
   }
   if (value) {
     const std::string written = json::dump(*value);

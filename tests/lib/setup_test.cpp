@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "lib/fake_backend.h"
 #include "shell/deep_link.h"
 
@@ -10,28 +12,56 @@ namespace {
 
 using Steps = std::vector<std::string>;
 
-// Records the windows built, with their visibility, beside the parts set-up starts.
+// Records the listeners, the windows built (with their visibility) and the
+// navigations beside the parts set-up starts.
 class SetupBackend : public testsupport::FakeBackend {
  public:
   Steps steps;
+  bool echo = false;  // each listener also as a line on standard error
   Outcome<void> build_window(const shell::WindowAttributes& a) override {
     steps.push_back("build " + a.label + (a.visible ? " shown" : " hidden"));
     return FakeBackend::build_window(a);
   }
+  std::uint64_t listen(const std::string& event, shell::EventHandler handler) override {
+    steps.push_back("listen " + event);
+    if (echo) std::fprintf(stderr, "listen %s\n", event.c_str());
+    return FakeBackend::listen(event, std::move(handler));
+  }
+  Outcome<void> navigate(const std::string& label, const std::string& url) override {
+    steps.push_back("navigate " + label);
+    return FakeBackend::navigate(label, url);
+  }
+  Outcome<shell::NativeHandle> native_handle(const std::string&) override {
+    return shell::NativeHandle{shell::NativeHandle::Kind::X11, 1};
+  }
 };
+
+// The parts set-up starts beyond the handle, recorded; `failing` names the one that fails.
+SetupParts recording_parts(SetupBackend& backend, const std::string& failing, const std::string& text) {
+  return {
+      [&backend, failing, text](const shell::AppHandle&) -> Outcome<void> {
+        backend.steps.push_back("tray");
+        if (failing == "tray") return fail(text);
+        return {};
+      },
+      [&backend](shell::AppHandle) { backend.steps.push_back("pet watchdog"); },
+      [&backend](shell::AppHandle) { backend.steps.push_back("pet hit test"); },
+  };
+}
 
 TEST(SetupTest, StepsRunInOrderAndAFailedStepEndsSetUpWithItsText) {
   struct Case {
     std::string failing;  // "tray", a window build, or none
     Steps steps;
   };
-  const Steps all{"tray", "build veltrix shown", "build assistant-chat hidden", "pet watchdog", "pet hit test"};
+  const std::string listen = "listen " + std::string(shell::DEEP_LINK_EVENT);
+  const Steps all{listen, "tray", "build veltrix shown", "build assistant-chat hidden", "pet watchdog", "pet hit test"};
   const Case cases[] = {
       {"", all},
-      {"tray", {"tray"}},
-      {"build_window veltrix", {"tray", "build veltrix shown"}},
+      {"tray", {listen, "tray"}},
+      {"build_window veltrix", {listen, "tray", "build veltrix shown"}},
       // The main window is on screen when a later step ends set-up.
-      {"build_window assistant-chat", {"tray", "build veltrix shown", "build assistant-chat hidden"}},
+      {"build_window assistant-chat", {listen, "tray", "build veltrix shown", "build assistant-chat hidden"}},
   };
   for (const auto& c : cases) {
     auto backend = std::make_shared<SetupBackend>();
@@ -40,18 +70,40 @@ TEST(SetupTest, StepsRunInOrderAndAFailedStepEndsSetUpWithItsText) {
     ASSERT_TRUE(shell::deep_link_service({"veltrix-desktop"}).start(app));
     const std::string text = c.failing + " failed";
     if (c.failing.starts_with("build_window")) backend->failures[c.failing] = text;
-    SetupParts parts{
-        [&](const shell::AppHandle&) -> Outcome<void> {
-          backend->steps.push_back("tray");
-          if (c.failing == "tray") return fail(text);
-          return {};
-        },
-        [&](shell::AppHandle) { backend->steps.push_back("pet watchdog"); },
-        [&](shell::AppHandle) { backend->steps.push_back("pet hit test"); },
-    };
-    EXPECT_EQ(setup_app_with(app, parts), c.failing.empty() ? Outcome<void>{} : Outcome<void>(fail(text))) << c.failing;
+    EXPECT_EQ(setup_app_with(app, recording_parts(*backend, c.failing, text)),
+              c.failing.empty() ? Outcome<void>{} : Outcome<void>(fail(text)))
+        << c.failing;
     EXPECT_EQ(backend->steps, c.steps) << c.failing;
   }
+}
+
+TEST(SetupTest, TheListenerComesFirstThenTheStartLinkBeforeTheIconAndTheMainWindow) {
+  auto backend = std::make_shared<SetupBackend>();
+  backend->labels = {"pet"};
+  backend->context_value.deep_link_schemes = {"veltrix-desktop"};
+  shell::AppHandle app(backend);
+  // Started with one link: the settings link builds the main window on the settings page.
+  ASSERT_TRUE(shell::deep_link_service({"/usr/bin/veltrix-desktop", "veltrix-desktop://assistant/settings"}).start(app));
+  EXPECT_EQ(setup_app_with(app, recording_parts(*backend, "", "")), Outcome<void>{});
+  EXPECT_EQ(backend->steps, (Steps{"listen " + std::string(shell::DEEP_LINK_EVENT), "build veltrix shown",
+                                   "navigate veltrix", "tray", "build assistant-chat hidden", "pet watchdog",
+                                   "pet hit test"}));
+  // No start link for the tests after this one.
+  ASSERT_TRUE(shell::deep_link_service({"/usr/bin/veltrix-desktop"}).start(app));
+}
+
+// The listener comes before set-up asks the deep-link service for anything;
+// without the service the program stops there.
+TEST(SetupDeathTest, WithoutTheDeepLinkServiceSetUpStopsRightAfterSubscribing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no service was ever added
+  EXPECT_EXIT(
+      {
+        auto backend = std::make_shared<SetupBackend>();
+        backend->labels = {"pet"};
+        backend->echo = true;
+        (void)setup_app_with(shell::AppHandle(backend), recording_parts(*backend, "", ""));
+      },
+      testing::ExitedWithCode(101), "^listen deep-link://new-url\nthe deep-link service is not part of the application\n$");
 }
 
 }  // namespace

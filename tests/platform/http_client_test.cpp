@@ -203,6 +203,40 @@ TEST(HttpClient, ABodyCutShortOrStallingIsABodyFailureAfterTheHead) {
   }
 }
 
+// A body is kept up to the cap, with a length given ahead or in chunks; one
+// byte more is a body failure.
+TEST(HttpClient, ABodyPastTheCapIsABodyFailure) {
+  HttpsServer server;
+  const std::string most(http::MAX_BODY_BYTES, 'a');
+  const std::string half(http::MAX_BODY_BYTES / 2, 'b');
+  const struct {
+    const char* name;
+    Reply reply;
+    bool read;
+  } cases[] = {
+      {"at the cap", {200, most, "text/plain", {}, {}, {}}, true},
+      {"past the cap", {200, most + "a", "text/plain", {}, {}, {}}, false},
+      {"past the cap in chunks", {200, "", "text/plain", {}, {half, half, "b"}, {}}, false},
+  };
+  const http::Client client = client_for(server.client_options(60));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("GET", "/big", c.reply);
+    http::Request request;
+    request.url = server.origin() + "/big";
+    const auto got = http::send(client, request);
+    ASSERT_TRUE(got) << got.error().description;
+    EXPECT_EQ(got->status, 200);
+    ASSERT_EQ(got->body.has_value(), c.read) << (got->body ? "" : got->body.error().description);
+    if (c.read) {
+      EXPECT_EQ(got->body->size(), http::MAX_BODY_BYTES);
+    } else {
+      EXPECT_EQ(got->body.error().kind, http::FailureKind::other);
+      EXPECT_EQ(got->body.error().description, "the reply body is longer than 64 MiB");
+    }
+  }
+}
+
 // Every way of getting no response, with a request that carries a private
 // header value and body: the kind, a word of the description, and no leak.
 TEST(HttpClient, TransportFailuresAreClassifiedAndDescribedWithoutSecrets) {

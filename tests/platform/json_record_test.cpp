@@ -264,11 +264,33 @@ TEST(JsonRecord, DepthBound) {
   auto with_skipped = [](const std::string& skipped) {
     return R"({"name":"a","count":1,"flag":false,"numbers":[],"skipped":)" + skipped + "}";
   };
+  auto around = [](std::size_t n, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += open;
+    out += inner;
+    for (std::size_t i = 0; i < n; ++i) out += close;
+    return out;
+  };
   const std::size_t bound = json::MAX_DEPTH;
-  EXPECT_GE(bound, 512u);
+  EXPECT_EQ(bound, 512u);
+  // At the bound, whatever the innermost value (an empty container is a
+  // level of its own); one more is refused.
+  const std::string too_deep = "invalid JSON: The JSON document was too deep (too many nested objects and arrays)";
+  for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}}) {
+    for (const auto& [inner, levels] : {std::pair{"1", bound}, std::pair{"\"s\"", bound}, std::pair{"[]", bound - 1},
+                                        std::pair{"{}", bound - 1}}) {
+      EXPECT_TRUE(json::parse(around(levels, open, inner, close))) << open << inner;
+      auto deeper = json::parse(around(levels + 1, open, inner, close));
+      ASSERT_FALSE(deeper) << open << inner;
+      EXPECT_EQ(deeper.error(), too_deep) << open << inner;
+    }
+  }
   EXPECT_TRUE(json::parse(nested(bound)));
   EXPECT_FALSE(json::parse(nested(bound + 1)));
   EXPECT_FALSE(json::parse(nested(100'000)));
+  // Past the bound only in one branch, or after a long flat start.
+  EXPECT_FALSE(json::parse("[[]," + nested(bound) + "]"));
+  EXPECT_TRUE(json::parse("[" + std::string(4000, ' ') + "1," + nested(bound - 1) + "]"));
   auto at_bound = json::read<Sample>(with_extra(nested(bound - 1)));
   ASSERT_TRUE(at_bound) << at_bound.error();
   EXPECT_EQ(json::dump(*at_bound->extra), nested(bound - 1));
@@ -279,6 +301,43 @@ TEST(JsonRecord, DepthBound) {
                                   with_extra(nested(100'000)), with_skipped(nested(100'000))}) {
     EXPECT_FALSE(json::read<Sample>(text));
   }
+}
+
+// JSON allows any \u escape; half of a surrogate pair reads as U+FFFD, from
+// a document and in a record alike.
+TEST(JsonRecord, UnpairedSurrogateEscapesReadAsReplacementCharacters) {
+  const std::string fffd = "\uFFFD";
+  const struct {
+    std::string escaped;
+    std::string text;
+  } cases[] = {
+      {R"(a\ud83d)", "a" + fffd},
+      {R"(\ude00b)", fffd + "b"},
+      {R"(\ud83d\ude00)", "\U0001F600"},             // a pair stays one character
+      {R"(\uD83D\uDE00)", "\U0001F600"},
+      {R"(\ude00\ud83d)", fffd + fffd},              // the wrong order is no pair
+      {R"(\ud83d\ud83d\ude00)", fffd + "\U0001F600"},  // the second high one pairs
+      {R"(\ud83d\u0041)", fffd + "A"},
+      {R"(\ud83d\n)", fffd + "\n"},
+      {R"(\\ud83d)", "\\ud83d"},                      // an escaped backslash, no escape
+      {R"(\udbff\udfff)", "\U0010FFFF"},
+  };
+  for (const auto& c : cases) {
+    auto value = json::parse("[\"" + c.escaped + "\"]");
+    ASSERT_TRUE(value) << c.escaped << ": " << value.error();
+    EXPECT_EQ((*value)[0], c.text) << c.escaped;
+    auto record = json::read<ObjectOnly>(R"({"id":")" + c.escaped + R"(","other":")" + c.escaped + R"("})");
+    ASSERT_TRUE(record) << c.escaped << ": " << record.error();
+    EXPECT_EQ(record->id, c.text) << c.escaped;
+  }
+  // Beside a number beyond 64 bits, and still checked: a bad escape stays refused.
+  auto both = json::parse(R"(["\ud83d",18446744073709551616])");
+  ASSERT_TRUE(both) << both.error();
+  EXPECT_EQ((*both)[0], fffd);
+  EXPECT_TRUE((*both)[1].is_number_float());
+  EXPECT_FALSE(json::parse(R"(["\ud83d\uZZZZ"])"));
+  EXPECT_FALSE(json::parse(R"(["\ud83d)"));
+  EXPECT_FALSE(json::parse(R"(["\ud83d", ])"));
 }
 
 TEST(JsonRecord, WritesCompactInDeclaredOrderWithNulls) {

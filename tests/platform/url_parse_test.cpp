@@ -28,6 +28,11 @@ TEST(UrlParse, FailureTexts) {
       {"veltrix-desktop://a<b/", "invalid domain character"},
       {"https://\xE2\x80\x8D.test/", "invalid international domain name"},  // lone ZWJ
       {"https://%C2%AD/", "empty host"},                                       // maps to nothing
+      // NUL is a forbidden code point, beside a non-ASCII one too.
+      {"http://h%00st/", "invalid domain character"},
+      {"http://h\xC3\xA9%00st/", "invalid domain character"},
+      {std::string("http://h\xC3\xA9\0st/", 15), "invalid domain character"},
+      {"http://%00\xC3\xA9/", "invalid domain character"},
       {"https://user@/", "invalid URL"},
   };
   for (const auto& [input, text] : cases) {

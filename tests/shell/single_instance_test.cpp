@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -86,8 +87,10 @@ class SingleInstanceTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // A child that sends raw bytes; exits 1 when it got an acknowledgement.
-  pid_t send_raw(const std::string& bytes, std::optional<uid_t> as_user = std::nullopt) {
+  // A child that sends raw bytes framed as a launch (by the given length,
+  // else their own) and confirms an acknowledgement; exits 1 when it got one.
+  pid_t send_raw(const std::string& bytes, std::optional<uid_t> as_user = std::nullopt,
+                 std::optional<std::uint32_t> length = std::nullopt) {
     pid_t child = fork();
     if (child != 0) return child;
     if (as_user && setuid(*as_user) != 0) _exit(2);
@@ -96,10 +99,15 @@ class SingleInstanceTest : public ::testing::Test {
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path().c_str());
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
-    (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    shutdown(fd, SHUT_WR);
+    const std::uint32_t size = length.value_or(static_cast<std::uint32_t>(bytes.size()));
+    std::string framed{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                       static_cast<char>(size)};
+    framed += bytes;
+    (void)!send(fd, framed.data(), framed.size(), MSG_NOSIGNAL);
     char ack = 0;
-    _exit(read(fd, &ack, 1) == 1 ? 1 : 0);
+    if (read(fd, &ack, 1) != 1) _exit(0);
+    (void)!send(fd, "g", 1, MSG_NOSIGNAL);
+    _exit(1);
   }
 };
 
@@ -147,6 +155,11 @@ TEST_F(SingleInstanceTest, DropsMalformedAndOversizedMessagesAndOtherUsers) {
   ASSERT_TRUE(service.start(fake.first));
   EXPECT_EQ(run_until_exit(send_raw("garbage")), 0);
   EXPECT_EQ(run_until_exit(send_raw(std::string(MAX_LAUNCH_MESSAGE + 10, 'x'))), 0);
+  // A length over the limit is refused before the rest arrives; a launch
+  // followed by anything but the confirmation is dropped.
+  EXPECT_EQ(run_until_exit(send_raw("", std::nullopt, MAX_LAUNCH_MESSAGE + 1)), 0);
+  const std::string one = encode_launch({{"prog", "x"}, "/"});
+  (void)run_until_exit(send_raw(one + "x", std::nullopt, static_cast<std::uint32_t>(one.size())));
   EXPECT_TRUE(received.empty());
   EXPECT_EQ(run_until_exit(send_raw(encode_launch({{"prog", "x"}, "/"}))), 1);
   EXPECT_EQ(received.size(), 1u);
@@ -231,6 +244,30 @@ TEST_F(SingleInstanceTest, AFirstCopyGoneMidWayFailsTheLaterCopy) {
   EXPECT_FALSE(text.empty());
   close(listening);
   close(lock);
+}
+
+TEST_F(SingleInstanceTest, ALaunchAnsweredTooLateFailsTheLaterCopyAndIsDropped) {
+  Service service = first();
+  ASSERT_TRUE(service.start(fake.first));
+  // The first copy runs nothing, as when it is paused, until the later copy has given up.
+  pid_t child = fork();
+  if (child == 0) {
+    Service later = single_instance_service({{"/usr/bin/prog", "--show-pet"}, "/"},
+                                            [](const AppHandle&, const auto&, const auto&) {});
+    (void)later.start(fake.first);
+    _exit(4);  // start only returns when the hand-over failed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  // Resumed, the first copy reads the launch and drops it; the next one goes through.
+  for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_TRUE(received.empty());
+  EXPECT_EQ(later_copy(*this, {{"/usr/bin/prog", "x"}, "/"}).first, 0);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].args, (std::vector<std::string>{"/usr/bin/prog", "x"}));
+  service.stop();
 }
 
 TEST(InstanceFolderTest, WithoutARuntimeFolderAPrivateOneOfThisUser) {

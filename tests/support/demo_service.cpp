@@ -93,6 +93,10 @@ DemoService::DemoService(const std::string& binary, std::vector<std::string> arg
   }
 }
 
+void DemoService::move_case() {
+  if (input_ >= 0) (void)!write(input_, "move\n", 5);
+}
+
 bool DemoService::stop() {
   if (pid_ <= 0) return false;
   if (input_ >= 0) close(input_);

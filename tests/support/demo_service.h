@@ -27,6 +27,9 @@ class DemoService {
   const std::string& data_dir() const { return data_dir_; }
   std::string server_cert_file() const { return data_dir_ + "/server.pem"; }
 
+  // Asks it to move the moving case on; the move follows shortly.
+  void move_case();
+
   // Stops it now and waits; true when it exited with status 0.
   bool stop();
 

@@ -78,10 +78,12 @@ std::string compose_answer(std::string_view question, const std::vector<UserCase
     });
     return "最近有变化的是 " + describe(*latest) + "\n\n全部案件：\n\n" + table_of(cases);
   }
+  // Still in progress: not decided yet (an approved case, or one whose card
+  // is made or mailed, is not).
   std::size_t open = 0;
   for (const auto& c : cases) {
     const CaseStatus* s = find_status(c.status_code);
-    if (!(s && s->terminal)) ++open;
+    if (!(s && s->decided)) ++open;
   }
   return "你共有 " + std::to_string(cases.size()) + " 个案件，其中 " + std::to_string(open) +
          " 个仍在办理中：\n\n" + table_of(cases) +

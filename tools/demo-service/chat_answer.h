@@ -9,9 +9,10 @@
 namespace demo {
 
 // The assistant's answer to a question, in Markdown, built from the asker's
-// own cases: one case in detail when the question names its receipt
-// number, the most recent change when it asks about changes, else a table
-// of every case.
+// own cases with their current statuses, as the workspace shows them: one
+// case in detail when the question names its receipt number, the most
+// recent change when it asks about changes, else a table of every case and
+// how many are still in progress.
 std::string compose_answer(std::string_view question, const std::vector<UserCase>& cases);
 
 // The answer cut into the pieces it is streamed in (whole UTF-8 characters).

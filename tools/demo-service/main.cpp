@@ -7,7 +7,9 @@
 //   veltrix-demo-service --accounts             prints the demo accounts
 //
 // When both origins listen it prints "service ORIGIN", "backend ORIGIN",
-// "key KEY", "ca FILE" and "ready", one a line.
+// "key KEY", "ca FILE" and "ready", one a line. With --exit-with-stdin it
+// ends when its input closes, and each line "move" on its input moves the
+// moving case on at once (tests move it when they need to).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,8 +188,9 @@ int main(int argc, char** argv) {
     std::optional<std::thread> stdin_watch;
     if (options.exit_with_stdin) {
       stdin_watch.emplace([&] {
-        char buffer[256];
-        while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+          if (line == "move") demo::advance_moving_case(state);
         }
         stop();
       });

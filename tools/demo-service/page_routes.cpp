@@ -69,9 +69,19 @@ std::string workspace(State& state, const User& user) {
                      "<a class=\"quiet\" href=\"veltrix-desktop://auth/signout\">退出桌面登录</a>"
                      "<a class=\"quiet\" href=\"" +
                      html_escape(state.other_origin) + "/help\">USCIS 处理时间说明（在浏览器中打开）</a></nav></div>";
-  body += "<div class=\"card\"><h2>我的案件</h2>" + cases_table(state, user) + "</div>";
+  // The table follows the cases as they move: the page fetches it again.
+  body += "<div class=\"card\"><h2>我的案件</h2><div id=\"cases\">" + cases_table(state, user) +
+          "</div></div><script src=\"/workspace.js\"></script>";
   return page("Veltrix 工作台", user.email, body);
 }
+
+// Fetches the case table again every two seconds.
+constexpr const char* kWorkspaceScript = R"JS(
+setInterval(async () => {
+  const reply = await fetch("/dashboard/cases", { cache: "no-store", credentials: "same-origin" });
+  if (reply.ok) document.getElementById("cases").innerHTML = await reply.text();
+}, 2000);
+)JS";
 
 // The callback link with the session in its fragment.
 std::string callback_link(const TokenGrant& grant) {
@@ -150,6 +160,18 @@ void add_page_routes(httplib::Server& server, State& state) {
                                                    "href=\"/auth\">登录网页工作台</a></p></div>"));
     }
     html_reply(res, 200, workspace(state, *user));
+  });
+
+  server.Get("/dashboard/cases", [&state](const httplib::Request& req, httplib::Response& res) {
+    auto user = web_session_user(state, req);
+    if (!user) return text_reply(res, 401, "请先登录。");
+    html_reply(res, 200, cases_table(state, *user));
+  });
+
+  server.Get("/workspace.js", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(kWorkspaceScript, "text/javascript; charset=utf-8");
   });
 
   server.Get("/auth", [](const httplib::Request& req, httplib::Response& res) {

@@ -20,8 +20,8 @@ void html_reply(httplib::Response& res, int status, std::string body) {
   res.set_header("Referrer-Policy", "no-referrer");
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Content-Security-Policy",
-                 "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'; "
-                 "base-uri 'none'");
+                 "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; "
+                 "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
   res.set_content(std::move(body), "text/html; charset=utf-8");
 }
 

@@ -12,7 +12,8 @@ struct CaseStatus {
   std::string_view text_zh;
   std::string_view detail;
   std::string_view detail_zh;
-  bool terminal;
+  bool terminal;  // nothing follows
+  bool decided;   // the case was decided (approved, or its card under way)
 };
 
 // Every status the demo knows, by code; null for an unknown code.

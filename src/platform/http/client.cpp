@@ -83,6 +83,7 @@ struct BodySink {
   std::string* body = nullptr;
   const std::function<bool(std::string_view)>* on_chunk = nullptr;
   bool stopped_by_reader = false;
+  bool too_long = false;
   std::exception_ptr error;
 };
 
@@ -96,6 +97,10 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
         return 0;
       }
     } else {
+      if (n > MAX_BODY_BYTES - sink->body->size()) {
+        sink->too_long = true;
+        return 0;
+      }
       sink->body->append(data, n);
     }
   } catch (...) {
@@ -237,6 +242,8 @@ std::expected<Response, TransportFailure> send(const Client& client, const Reque
     response.body = std::move(body);
   } else if (sink.stopped_by_reader) {
     response.body = failure(FailureKind::other, "the body reader stopped the transfer");
+  } else if (sink.too_long) {
+    response.body = failure(FailureKind::other, "the reply body is longer than 64 MiB");
   } else {
     response.body = failure(failure_kind(code), describe(code, error_buffer));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -33,6 +34,10 @@ Outcome<Client> make_client(ClientOptions options);
 
 enum class Method { get, post, patch };
 
+// The most of a reply body that a request keeps; a longer one fails to
+// read (a body failure of kind other).
+inline constexpr std::size_t MAX_BODY_BYTES = std::size_t{64} << 20;
+
 struct Request {
   Method method = Method::get;
   std::string url;
@@ -62,7 +67,7 @@ struct Response {
   long status = 0;
   // The whole body (empty when the request streamed it), or why it could not
   // be read: cut short, the time-out ran out while it arrived (kind timeout),
-  // or the chunk reader stopped the transfer.
+  // longer than MAX_BODY_BYTES, or the chunk reader stopped the transfer.
   std::expected<std::string, BodyFailure> body;
   std::vector<std::pair<std::string, std::string>> headers;  // name, value, as received
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/json/value.h"
@@ -27,11 +28,98 @@ Node node_of(const element& e) {
   return n;
 }
 
+// simdjson refuses a container that opens at its depth bound unless it is
+// empty, so the parser's bound is one more than MAX_DEPTH, and a document
+// that could reach past MAX_DEPTH with an empty container is measured.
+constexpr std::size_t PARSER_DEPTH = MAX_DEPTH + 1;
+
 simdjson::dom::parser& thread_parser() {
   thread_local simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
-  thread_local const bool bounded = [] { return parser.allocate(0, MAX_DEPTH) == simdjson::SUCCESS; }();
+  thread_local const bool bounded = [] { return parser.allocate(0, PARSER_DEPTH) == simdjson::SUCCESS; }();
   (void)bounded;
   return parser;
+}
+
+// Whether the parsed tape nests deeper than MAX_DEPTH.
+bool nests_too_deep(const simdjson::dom::parser& parser) {
+  const std::uint64_t* tape = parser.doc.tape.get();
+  const std::size_t last = tape[0] & simdjson::internal::JSON_VALUE_MASK;
+  std::size_t depth = 0;
+  for (std::size_t i = 1; i < last; ++i) {
+    switch (static_cast<char>(tape[i] >> 56)) {
+      case '[':
+      case '{':
+        if (++depth > MAX_DEPTH) return true;
+        break;
+      case ']':
+      case '}': --depth; break;
+      case 'l':
+      case 'u':
+      case 'd': ++i; break;  // the number's value word
+      default: break;
+    }
+  }
+  return false;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a "\uXXXX" escape at `at` (the backslash), or -1.
+long escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int digit = hex_value(text[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// JSON's grammar allows any "\uXXXX" escape, simdjson only paired
+// surrogates: an escape of half a pair is written as U+FFFD's escape.
+// Empty when there is none.
+std::string replace_unpaired_surrogates(std::string_view text) {
+  std::string out;
+  bool in_string = false, changed = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string) {
+      in_string = c == '"';
+      out.push_back(c);
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+    } else if (c == '\\') {
+      const long unit = escaped_unit(text, i);
+      if (is_high_surrogate(unit) && is_low_surrogate(escaped_unit(text, i + 6))) {
+        out.append(text, i, 12);
+        i += 11;
+        continue;
+      }
+      if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+        out += "\\uFFFD";
+        i += 5;
+        changed = true;
+        continue;
+      }
+      if (i + 1 < text.size()) out.push_back(text[i++]);
+      out.push_back(text[i]);
+      continue;
+    }
+    out.push_back(c);
+  }
+  if (!changed) out.clear();
+  return out;
 }
 
 bool continues_number(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E'; }
@@ -269,22 +357,41 @@ Outcome<Node> parse_document(std::string_view text) {
   // simdjson would skip nothing, but a byte-order mark is not white space.
   if (text.starts_with("\xEF\xBB\xBF")) return fail("expected value at line 1 column 1");
   simdjson::dom::parser& parser = thread_parser();
-  if (parser.max_depth() != MAX_DEPTH) return fail("cannot set up the JSON parser");
+  if (parser.max_depth() != PARSER_DEPTH) return fail("cannot set up the JSON parser");
   std::string marked;
   if (text.find("-0") != std::string_view::npos) {
     marked = mark_negative_zeros(text);
     text = marked;
   }
+  // Read again after each stand-in that simdjson needs: unpaired surrogate
+  // escapes (a string error), numbers it cannot hold (a number error).
+  std::string replaced;
+  std::optional<WideNumbers> wide;
   element root;
-  auto error = parser.parse(text.data(), text.size()).get(root);
-  if (error == simdjson::NUMBER_ERROR) {
-    const WideNumbers wide = rewrite_wide_numbers(text);
-    if (wide.changed && parser.parse(wide.text.data(), wide.text.size()).get(root) == simdjson::SUCCESS) {
-      mark_beyond_double(parser, wide);
-      error = simdjson::SUCCESS;
+  simdjson::error_code error;
+  for (;;) {
+    error = parser.parse(text.data(), text.size()).get(root);
+    if (error == simdjson::STRING_ERROR && replaced.empty()) {
+      replaced = replace_unpaired_surrogates(text);
+      if (!replaced.empty()) {
+        text = replaced;
+        continue;
+      }
     }
+    if (error == simdjson::NUMBER_ERROR && !wide) {
+      wide = rewrite_wide_numbers(text);
+      if (wide->changed) {
+        text = wide->text;
+        continue;
+      }
+    }
+    break;
   }
   if (error != simdjson::SUCCESS) return fail(std::string("invalid JSON: ") + simdjson::error_message(error));
+  if (text.size() >= 2 * PARSER_DEPTH && nests_too_deep(parser)) {
+    return fail(std::string("invalid JSON: ") + simdjson::error_message(simdjson::DEPTH_ERROR));
+  }
+  if (wide && wide->changed) mark_beyond_double(parser, *wide);
   return node_of(root);
 }
 

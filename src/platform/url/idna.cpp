@@ -3,6 +3,7 @@
 #include <unicode/uidna.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/url/utf8.h"
 
@@ -25,8 +26,9 @@ bool is_forbidden_domain_code_point(char c) {
 }
 
 // Entries of the newer (Unicode 15.1) IDNA mapping table that the bundled
-// tables still list as disallowed or map otherwise. U+0000 maps to nothing.
-char32_t newer_mapping(char32_t c) {
+// tables still list as disallowed or map otherwise; none for a code point
+// that maps to nothing.
+std::optional<char32_t> newer_mapping(char32_t c) {
   switch (c) {
     case U'\u1E9E': return U'\u00DF';  // capital sharp s to sharp s, not "ss"
     case U'\u04C0': return U'\u04CF';
@@ -38,7 +40,7 @@ char32_t newer_mapping(char32_t c) {
     case U'\U0002F9BF': return U'\u45D7';
     case U'\u180E':
     case U'\u206A': case U'\u206B': case U'\u206C': case U'\u206D': case U'\u206E': case U'\u206F':
-      return 0;
+      return std::nullopt;
     default:
       return c;
   }
@@ -70,8 +72,8 @@ Outcome<std::string> uts46_to_ascii(std::string_view domain) {
   std::string mapped;
   mapped.reserve(domain.size());
   for (char32_t c : utf8_decode(domain)) {
-    char32_t m = newer_mapping(c);
-    if (m != 0) append_utf8(mapped, m);
+    // U+0000 stays, for the forbidden code point check to refuse.
+    if (const auto m = newer_mapping(c)) append_utf8(mapped, *m);
   }
   std::string out(mapped.size() * 4 + 64, '\0');
   for (;;) {
