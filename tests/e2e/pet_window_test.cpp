@@ -268,7 +268,7 @@ std::optional<long> hit_test_switches(pid_t pid) {
   return std::nullopt;
 }
 
-TEST(PetWindowTest, APointerAtRestCostsTheHitTestNoPolls) {
+TEST(PetWindowTest, APointerAtRestLeavesTheHitTestAsleep) {
   PetSession s;
   ASSERT_TRUE(s.ready()) << s.program->stderr_text();
   ASSERT_EQ(s.invoke("show_pet"), ok(nullptr));
