@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "shell/deep_link.h"
 #include "shell/fatal.h"
+#include "shell/gl_device.h"
 #include "shell/opener.h"
 #include "shell/single_instance.h"
 #include "shell/tray.h"
@@ -21,6 +22,8 @@ namespace veltrix {
 void process_entry(int argc, char** argv) { run(std::vector<std::string>(argv, argv + argc)); }
 
 void run(const std::vector<std::string>& args) {
+  // Before any thread or web process: they start with this environment.
+  shell::set_rendering_environment();
   shell::Builder builder;
   char* cwd = g_get_current_dir();
   builder.service(shell::single_instance_service({args, cwd}, on_second_instance));

@@ -4,15 +4,18 @@
 // an earlier start under the driver), over
 // VELTRIX_BENCH_SECONDS (default 60) after VELTRIX_BENCH_WARMUP_SECONDS
 // (default 10): with the pointer resting away from the pet, and sweeping over
-// it 60 times a second. The anchors, in the same run: MiniBrowser showing the
-// pet page alone (served over HTTP), with default settings and with
+// it 60 times a second; for each, the busy threads of the first process are
+// noted. The anchors, in the same run: MiniBrowser showing the pet page alone (served over HTTP), with default settings and with
 // WEBKIT_DISABLE_COMPOSITING_MODE=1, and with the pointer sweeping over it.
 // VELTRIX_BENCH_PROGRAM names another build's program to measure. Needs the
 // test session:
 //   ./scripts/with-test-session build/tests/bench_pet_idle_cpu
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -38,6 +41,32 @@ constexpr const char* BROWSER = "MiniBrowser";
 constexpr const char* BROWSER_FLAT = "MiniBrowser without compositing";
 constexpr const char* BROWSER_SWEPT = "MiniBrowser, pointer sweeping";
 
+// What the threads that lived through both readings used, in % of a core:
+// their sum, then those at 0.05 % or more, the busiest first, as
+// "tid comm %" lines.
+std::string busy_threads(const std::vector<bench::ProcessFigure>& before, const std::vector<bench::ProcessFigure>& after,
+                         double seconds) {
+  std::map<pid_t, double> start;
+  for (const auto& t : before) start[t.pid] = t.value;
+  std::vector<bench::ProcessFigure> used;
+  double sum = 0;
+  for (const auto& t : after) {
+    if (!start.contains(t.pid)) continue;
+    const double percent = 100 * (t.value - start[t.pid]) / seconds;
+    sum += percent;
+    if (percent >= 0.05) used.push_back({t.pid, t.comm, percent});
+  }
+  std::sort(used.begin(), used.end(), [](const auto& a, const auto& b) { return a.value > b.value; });
+  char line[128];
+  std::snprintf(line, sizeof line, "%.2f %% of a core, by thread:\n", sum);
+  std::string out = line;
+  for (const auto& t : used) {
+    std::snprintf(line, sizeof line, "  %8d  %-16s %6.2f %%\n", static_cast<int>(t.pid), t.comm.c_str(), t.value);
+    out += line;
+  }
+  return out;
+}
+
 // The band the pointer sweeps: SWEEP_WIDTH wide from `left`, at height `y`.
 struct Sweep {
   int left, y;
@@ -52,6 +81,7 @@ void measure(benchmark::State& state, pid_t root, std::optional<Sweep> sweep, co
   std::this_thread::sleep_for(bench::warmup_seconds());
   for (auto _ : state) {
     const double before = bench::tree_cpu_seconds(root);
+    const auto threads_before = bench::thread_cpu_seconds(root);
     const auto start = std::chrono::steady_clock::now();
     const auto until = start + bench::measured_seconds();
     for (int step = 0; std::chrono::steady_clock::now() < until; ++step) {
@@ -65,6 +95,8 @@ void measure(benchmark::State& state, pid_t root, std::optional<Sweep> sweep, co
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = bench::tree_cpu_seconds(root) - before;
+    bench::note(name + ", the first process: " +
+                busy_threads(threads_before, bench::thread_cpu_seconds(root), seconds));
     state.SetIterationTime(seconds);
     state.counters["cpu_s"] = cpu;
     state.counters["percent_of_a_core"] = 100 * cpu / seconds;

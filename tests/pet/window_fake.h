@@ -3,6 +3,7 @@
 // The recording fake with window geometry: positions, sizes, monitors and
 // a native handle per label; moves are kept.
 
+#include <atomic>
 #include <map>
 
 #include "lib/fake_backend.h"
@@ -19,6 +20,7 @@ class GeometryFake : public FakeBackend {
   double scale = 1.0;
   bool minimized = false;
   shell::NativeHandle handle{shell::NativeHandle::Kind::X11, 0x4a00007};
+  std::atomic<int> posts{0};  // tasks run through run_on_main_thread
 
   Outcome<shell::PhysicalPosition> outer_position(const std::string& l) override {
     if (auto r = FakeBackend::outer_position(l); !r) return r;
@@ -52,6 +54,10 @@ class GeometryFake : public FakeBackend {
   Outcome<bool> is_minimized(const std::string& l) override {
     if (auto r = FakeBackend::is_minimized(l); !r) return r;
     return minimized;
+  }
+  Outcome<void> run_on_main_thread(std::function<void()> task) override {
+    ++posts;
+    return FakeBackend::run_on_main_thread(std::move(task));
   }
   Outcome<shell::NativeHandle> native_handle(const std::string& l) override {
     if (auto r = FakeBackend::native_handle(l); !r) return r;

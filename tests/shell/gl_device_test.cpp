@@ -54,5 +54,35 @@ TEST(GlDeviceTest, TheWindowsWishAndTheDeviceDecideHowThePageIsDrawn) {
   }
 }
 
+TEST(GlDeviceTest, WebProcessesPaintOnTheCpuOverASoftwareRasterizerUnlessTheUserSaidOtherwise) {
+  const Environment software{{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}, {"LP_NUM_THREADS", "1"}};
+  struct Case {
+    GlDevice device;
+    Environment preset;
+    Environment web_process;  // the two variables as the web processes get them
+  };
+  const Case cases[] = {
+      {GlDevice::Software, {}, software},
+      // A user's own value wins, whatever it is; the other is still added.
+      {GlDevice::Software, {{"LP_NUM_THREADS", "4"}}, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}, {"LP_NUM_THREADS", "4"}}},
+      {GlDevice::Software, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}}, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}, {"LP_NUM_THREADS", "1"}}},
+      {GlDevice::Software, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", ""}, {"LP_NUM_THREADS", "0"}},
+       {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", ""}, {"LP_NUM_THREADS", "0"}}},
+      // A GPU, or a device EGL cannot tell, keeps WebKit's and Mesa's defaults.
+      {GlDevice::Hardware, {}, {}},
+      {GlDevice::Unknown, {}, {}},
+      {GlDevice::Hardware, {{"LP_NUM_THREADS", "2"}}, {{"LP_NUM_THREADS", "2"}}},
+  };
+  for (const auto& c : cases) {
+    const Environment added = rendering_environment(c.device, c.preset);
+    Environment got = c.preset;
+    for (const auto& [name, value] : added) {
+      EXPECT_FALSE(c.preset.contains(name)) << name << " was set by the user";
+      got[name] = value;
+    }
+    EXPECT_EQ(got, c.web_process) << static_cast<int>(c.device) << " " << c.preset.size();
+  }
+}
+
 }  // namespace
 }  // namespace shell

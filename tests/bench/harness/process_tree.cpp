@@ -22,8 +22,9 @@ struct Stat {
   long long ticks = 0;  // utime + stime
 };
 
-bool read_stat(pid_t pid, Stat& out) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// /proc/PID/stat, or /proc/PID/task/TID/stat.
+bool read_stat(const std::string& path, Stat& out) {
+  std::ifstream in(path);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   auto close = text.rfind(')');
   if (close == std::string::npos || close + 2 > text.size()) return false;
@@ -38,6 +39,8 @@ bool read_stat(pid_t pid, Stat& out) {
   out.ticks = std::atoll(field[11].c_str()) + std::atoll(field[12].c_str());
   return true;
 }
+
+bool read_stat(pid_t pid, Stat& out) { return read_stat("/proc/" + std::to_string(pid) + "/stat", out); }
 
 std::map<pid_t, Stat> all_processes() {
   std::map<pid_t, Stat> all;
@@ -102,6 +105,24 @@ double tree_cpu_seconds(pid_t root) {
   long long ticks = 0;
   for (pid_t pid : tree_in(all, root)) ticks += all.at(pid).ticks;
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::vector<ProcessFigure> thread_cpu_seconds(pid_t pid) {
+  std::vector<ProcessFigure> out;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
+      Stat s;
+      if (tid <= 0 || !read_stat(tasks + e->d_name + "/stat", s)) continue;
+      std::ifstream comm(tasks + e->d_name + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      out.push_back({tid, name, static_cast<double>(s.ticks) / static_cast<double>(sysconf(_SC_CLK_TCK))});
+    }
+    closedir(dir);
+  }
+  return out;
 }
 
 bool wait_until_quiet(pid_t root, double share, std::chrono::milliseconds interval, std::chrono::seconds bound) {

@@ -27,6 +27,10 @@ bool wait_until_gone(const std::vector<pid_t>& pids, std::chrono::milliseconds t
 // User plus system CPU seconds of every process in the tree.
 double tree_cpu_seconds(pid_t root);
 
+// User plus system CPU seconds of each thread of the process (`pid` is a
+// thread id there).
+std::vector<ProcessFigure> thread_cpu_seconds(pid_t pid);
+
 // Waits until the tree used less than `share` of one core over the last
 // `interval`, for `bound` at most; false when it never did.
 bool wait_until_quiet(pid_t root, double share, std::chrono::milliseconds interval, std::chrono::seconds bound);
