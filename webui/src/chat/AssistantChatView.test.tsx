@@ -127,6 +127,28 @@ describe('loading', () => {
     await waitFor(() => expect(callsOf('get_auth_status')).toHaveLength(2));
   });
 
+  it('a click on the send button while a reload is held back sends the question', async () => {
+    await renderLoaded();
+    await waitFor(() => expect(document.activeElement).toBe(box()));
+    act(() => fake.deliver(OPENED, null));
+    type('我的案件现在怎么样？');
+    fake.answer('send_assistant_chat_message', () => ({
+      userMessage: message('u1', 'user', '我的案件现在怎么样？'),
+      assistantMessage: message('a1', 'assistant', '都在办理中。'),
+    }));
+    // The pointer takes the focus from the text box to the button, then clicks.
+    act(() => sendButton().focus());
+    expect(sendButton().disabled).toBe(false);
+    fireEvent.click(sendButton());
+    await screen.findByText('都在办理中。');
+    expect(callsOf('send_assistant_chat_message')).toHaveLength(1);
+    // Leaving the composer, once the answer is in and the focus is back in the text box, runs the reload held back.
+    await waitFor(() => expect(document.activeElement).toBe(box()));
+    expect(callsOf('get_auth_status')).toHaveLength(1);
+    act(() => box().blur());
+    await waitFor(() => expect(callsOf('get_auth_status')).toHaveLength(2));
+  });
+
   it('a composer that goes while focused holds back no later reload', async () => {
     await renderLoaded();
     const status = startHeldReload();

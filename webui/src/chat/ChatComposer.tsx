@@ -72,7 +72,17 @@ export function ChatComposer({ disabled, draftEpoch, onActivityChange, onSubmit 
   };
 
   return (
-    <form className="assistant-chat__composer" onSubmit={onFormSubmit}>
+    // The focus counts for the composer as a whole: moving it from the text
+    // box to the send button (a click on it) leaves the composer in use, so a
+    // reload held back for it cannot disable the button under the click.
+    <form
+      className="assistant-chat__composer"
+      onSubmit={onFormSubmit}
+      onFocus={() => report({ focused: true })}
+      onBlur={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) report({ focused: false });
+      }}
+    >
       <textarea
         ref={input}
         rows={1}
@@ -85,8 +95,6 @@ export function ChatComposer({ disabled, draftEpoch, onActivityChange, onSubmit 
         onKeyDown={onKeyDown}
         onCompositionStart={() => report({ composing: true })}
         onCompositionEnd={() => report({ composing: false })}
-        onFocus={() => report({ focused: true })}
-        onBlur={() => report({ focused: false })}
       />
       <button type="submit" aria-label="发送" disabled={disabled || !trimmed}>
         ↑
