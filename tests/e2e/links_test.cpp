@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "page_actions.h"
 #include "private_bus.h"
 #include "status_watcher.h"
 #include "program.h"
@@ -258,6 +259,7 @@ TEST(SecondLaunchTest, ArgumentsOfALaterCopyReachTheFirst) {
                   {"VELTRIX_TEST_EXTRA_CA_FILE", backend.ca_file()}});
   ASSERT_TRUE(a.driver) << a.program->stderr_text();
   auto& d = *a.driver;
+  ASSERT_TRUE(wait_for_first_start_question(d));
   listen_in_probe(d, {"veltrix://tray-command", "veltrix://auth-changed", "veltrix://auth-error",
                       "veltrix://assistant-settings"});
 

@@ -77,13 +77,24 @@ std::string current_url(WebDriver& driver) {
   return url && url->is_string() ? url->get<std::string>() : "";
 }
 
-Outcome<void> answer_pet_question(WebDriver& driver, bool enable) {
+Outcome<void> wait_for_first_start_question(WebDriver& driver) {
   auto main = driver.window_with_label("veltrix");
   if (!main) return std::unexpected(main.error());
   if (auto switched = driver.switch_to(*main); !switched) return switched;
   if (!wait_until(driver, "return !!document.querySelector('.main-pet-onboarding');")) {
     return std::unexpected(std::string("the main view asked nothing about the pet"));
   }
+  // The hide comes from an effect of the render that shows the question;
+  // effects run before the task after the next frame, and the page's calls
+  // reach the program in the order they are made, this answer's after them.
+  auto settled = driver.execute(
+      "return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(true), 0)));");
+  if (!settled) return std::unexpected(settled.error());
+  return {};
+}
+
+Outcome<void> answer_pet_question(WebDriver& driver, bool enable) {
+  if (auto asked = wait_for_first_start_question(driver); !asked) return asked;
   auto clicked = click(driver, enable ? ".main-onboarding-actions .main-button--primary"
                                       : ".main-onboarding-actions .main-button:not(.main-button--primary)");
   if (!clicked) return clicked;

@@ -32,6 +32,11 @@ Outcome<void> click_by_script(WebDriver& driver, const std::string& css);
 std::string text_of(WebDriver& driver, const std::string& css);
 std::string current_url(WebDriver& driver);
 
+// Waits, on a first start, until the main view has hidden the pet and asks
+// about it: it decides once it knows the sign-in, and a wake before that
+// would be undone. Leaves the driver on the main window.
+Outcome<void> wait_for_first_start_question(WebDriver& driver);
+
 // Answers the main view's first-start question about the pet (until then the
 // main view keeps the pet hidden); leaves the driver on the main window.
 Outcome<void> answer_pet_question(WebDriver& driver, bool enable);
