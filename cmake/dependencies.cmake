@@ -29,8 +29,6 @@ target_link_libraries(asio_standalone INTERFACE Threads::Threads)
 find_package(simdjson REQUIRED)
 # Xlib: the pointer probe's own connection to the display.
 pkg_check_modules(XLIB REQUIRED IMPORTED_TARGET x11)
-# XInput 2: the pointer probe hears of pointer motion.
-pkg_check_modules(XI REQUIRED IMPORTED_TARGET xi)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 
 if(BUILD_TESTING)

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "pet/hit_test_wake.h"
 #include "pet/pet_state.h"
 #include "pet/pet_thread.h"
 #include "pet/pet_window.h"
@@ -36,7 +35,6 @@ void pet_keep_alive_tick(const shell::AppHandle& app) {
   }
   if (auto window = app.get_window(PET_LABEL)) {
     PET_NATIVE_WINDOW.exchange(0);
-    wake_pet_hit_test();
     (void)window->destroy();
   }
   (void)ensure_pet_window(app, false);

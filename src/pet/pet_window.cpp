@@ -1,6 +1,5 @@
 #include "pet/pet_window.h"
 
-#include "pet/hit_test_wake.h"
 #include "pet/pet_placement.h"
 #include "pet/pet_state.h"
 
@@ -59,7 +58,6 @@ Outcome<void> ensure_pet_window(const shell::AppHandle& app, bool focus) {
     // A new window takes the mouse everywhere; the next hit-test poll
     // decides afresh, whether or not its page ever reports regions.
     PET_CLICK_THROUGH.exchange(false);
-    wake_pet_hit_test();
   }
   if (auto minimized = window->is_minimized(); minimized && *minimized) {
     if (auto r = window->unminimize(); !r) return r;
@@ -73,7 +71,7 @@ Outcome<void> ensure_pet_window(const shell::AppHandle& app, bool focus) {
   auto handle = window->native_handle();
   if (!handle) return fail(handle.error());
   if (handle->kind != shell::NativeHandle::Kind::X11) return fail(NOT_AN_X11_WINDOW);
-  if (PET_NATIVE_WINDOW.exchange(handle->id) != handle->id) wake_pet_hit_test();
+  PET_NATIVE_WINDOW.exchange(handle->id);
   if (focus) {
     if (auto r = window->set_focus(); !r) return r;
   }

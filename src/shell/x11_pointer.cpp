@@ -1,12 +1,9 @@
 #include "shell/x11_pointer.h"
 
-#include <poll.h>
-
 #include <mutex>
 
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
-#include <X11/extensions/XInput2.h>
 #undef min
 #undef max
 
@@ -22,22 +19,6 @@ std::string display_name;
 int swallow_error(Display*, xError*, XExtCodes*, int* result) {
   *result = 0;
   return 1;
-}
-
-// Raw motion of every master pointer, on every screen. From XInput 2.1 on,
-// raw events reach the root window during other clients' grabs too.
-bool select_raw_motion(Display* display) {
-  int opcode = 0, event = 0, error = 0;
-  if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return false;
-  int major = 2, minor = 2;
-  if (XIQueryVersion(display, &major, &minor) != Success || (major == 2 && minor < 1)) return false;
-  unsigned char bits[XIMaskLen(XI_RawMotion)] = {};
-  XISetMask(bits, XI_RawMotion);
-  XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
-  for (int screen = 0; screen < ScreenCount(display); ++screen) {
-    if (XISelectEvents(display, RootWindow(display, screen), &mask, 1) != Success) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -62,7 +43,6 @@ X11PointerProbe::X11PointerProbe() {
   }
   XESetError(display, codes->extension, swallow_error);
   display_ = display;
-  hears_motion_ = select_raw_motion(display);
 }
 
 X11PointerProbe::~X11PointerProbe() {
@@ -79,28 +59,6 @@ std::optional<PointerInWindow> X11PointerProbe::pointer_in(std::uint64_t window)
     return std::nullopt;
   }
   return PointerInWindow{{root_x, root_y}, {root_x - win_x, root_y - win_y}};
-}
-
-void X11PointerProbe::follow(std::uint64_t window) {
-  if (!display_ || window == followed_) return;
-  // A window gone meanwhile gives an error, which this connection swallows.
-  if (followed_) XSelectInput(display_, static_cast<::Window>(followed_), NoEventMask);
-  followed_ = window;
-  if (window) XSelectInput(display_, static_cast<::Window>(window), StructureNotifyMask);
-}
-
-void X11PointerProbe::forget_changes() {
-  if (!display_) return;
-  while (XPending(display_) > 0) {
-    XEvent event;
-    XNextEvent(display_, &event);
-  }
-}
-
-void X11PointerProbe::wait_for_change(int wake, std::chrono::milliseconds timeout) {
-  if (!display_ || XEventsQueued(display_, QueuedAfterFlush) > 0) return;
-  pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake, POLLIN, 0}};
-  (void)poll(fds, wake >= 0 ? 2 : 1, static_cast<int>(timeout.count()));
 }
 
 }  // namespace shell

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "page_actions.h"
@@ -247,51 +245,6 @@ TEST(PetWindowTest, TheChatOpensBesideThePetAndThePagesHearOfIt) {
   EXPECT_TRUE(wait_for_window(s.program->pid(), CHAT_TITLE, [](const XWindow& w) {
     return w.mapped && w.x == 1500 - 320 - 12 && w.y == 600 + 170 - 380;
   }));
-}
-
-// Context switches of the process's thread "veltrix-pet-hit-test" (its
-// name cut to 15 bytes); none when there is no such thread.
-std::optional<long> hit_test_switches(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (!std::getline(comm, name) || name != "veltrix-pet-hit") continue;
-    std::ifstream status(task.path() / "status");
-    long switches = 0;
-    for (std::string line; std::getline(status, line);) {
-      if (line.find("ctxt_switches:") == std::string::npos) continue;
-      switches += std::stol(line.substr(line.find(':') + 1));
-    }
-    return switches;
-  }
-  return std::nullopt;
-}
-
-TEST(PetWindowTest, APointerAtRestLeavesTheHitTestAsleep) {
-  PetSession s;
-  ASSERT_TRUE(s.ready()) << s.program->stderr_text();
-  ASSERT_EQ(s.invoke("show_pet"), ok(nullptr));
-  auto pet = s.pet(mapped);
-  ASSERT_TRUE(pet);
-  // One region: 20..60 in CSS px, 28 px more on every side at scale 1.
-  ASSERT_EQ(s.invoke("set_pet_hit_regions", {{"rects", Json::array({{{"x", 20}, {"y", 20}, {"width", 40}, {"height", 40}}})}}),
-            ok(nullptr));
-  move_pointer(pet->x + 300, pet->y + 120);
-  ASSERT_TRUE(wait_for_click_through(pet->id, true, 3s));
-
-  // Polled every 20 ms, the thread would wake 100 times in these two
-  // seconds, and as often again for the X server's answers.
-  const auto before = hit_test_switches(s.program->pid());
-  ASSERT_TRUE(before);
-  std::this_thread::sleep_for(2s);  // a span to count over, not a wait for something
-  EXPECT_LT(*hit_test_switches(s.program->pid()) - *before, 20);
-
-  // It still follows the pointer, and the pet moved under a pointer at rest.
-  move_pointer(pet->x + 40, pet->y + 40);
-  EXPECT_TRUE(wait_for_click_through(pet->id, false, 3s));
-  ASSERT_EQ(s.invoke("shell:window|set_position", {{"x", pet->x + 200}, {"y", pet->y}}), ok(nullptr));
-  EXPECT_TRUE(wait_for_click_through(pet->id, true, 3s));
 }
 
 }  // namespace

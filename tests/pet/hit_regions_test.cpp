@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <cmath>
 #include <limits>
 
-#include "pet/hit_test_wake.h"
-#include "pet/pet_commands.h"
 #include "pet/pet_hit_test.h"
 #include "pet/pet_state.h"
 #include "pet/pet_watchdog.h"
-#include "pet/pet_window.h"
 #include "pet/window_fake.h"
 #include "shell/command.h"
 
@@ -177,15 +172,15 @@ TEST_F(HitTestTest, ThePollSendsAWindowCommandOnlyWhenTheDecisionChanges) {
   ASSERT_TRUE(set_pet_hit_regions(app, {{100, 100, 10, 10}}));  // 108..207 at scale 1.5
   fake->calls.clear();
   point_at(150, 150);
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Settled);  // over the pet: it already takes the mouse
+  pet_hit_test(app, pointer);  // over the pet: it already takes the mouse
   EXPECT_EQ(commands(), 0);
   point_at(207, 150);  // the right edge is outside
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Settled);
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Settled);
+  pet_hit_test(app, pointer);
+  pet_hit_test(app, pointer);
   EXPECT_TRUE(PET_CLICK_THROUGH.load());
   EXPECT_EQ(commands(), 1);
   point_at(206, 206);
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Settled);
+  pet_hit_test(app, pointer);
   EXPECT_FALSE(PET_CLICK_THROUGH.load());
   EXPECT_EQ(commands(), 2);
   EXPECT_EQ(pointer.asked, (std::vector<std::uint64_t>(4, 77)));
@@ -193,10 +188,10 @@ TEST_F(HitTestTest, ThePollSendsAWindowCommandOnlyWhenTheDecisionChanges) {
   // A failed command puts the old decision back, so the next poll tries again.
   fake->failures = {{"set_ignore_cursor_events pet", "window gone"}};
   point_at(0, 0);
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Again);
+  pet_hit_test(app, pointer);
   EXPECT_FALSE(PET_CLICK_THROUGH.load());
   fake->failures.clear();
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Settled);
+  pet_hit_test(app, pointer);
   EXPECT_TRUE(PET_CLICK_THROUGH.load());
   EXPECT_EQ(commands(), 4);
 }
@@ -207,7 +202,7 @@ TEST_F(HitTestTest, APollThatChangesNothingNeverReachesTheMainThread) {
     point_at(cx, cy);
     pet_hit_test(app, pointer);  // the one that may change the window
     fake->posts = 0;
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Settled);
+    for (int i = 0; i < 100; ++i) pet_hit_test(app, pointer);
     EXPECT_EQ(fake->posts, 0) << cx << "," << cy;
   }
   point_at(150, 150);
@@ -215,51 +210,27 @@ TEST_F(HitTestTest, APollThatChangesNothingNeverReachesTheMainThread) {
   EXPECT_EQ(fake->posts, 1);  // a change goes to the main thread, once
 }
 
-TEST_F(HitTestTest, WhatThePollDecidesFromWakesTheHitTestThread) {
-  // Whether the thread's wake descriptor is readable, then clears it.
-  auto woken = [] {
-    pollfd fd{pet_hit_test_wake_fd(), POLLIN, 0};
-    const bool readable = poll(&fd, 1, 0) == 1;
-    take_pet_hit_test_wake();
-    return readable;
-  };
-  ASSERT_GE(pet_hit_test_wake_fd(), 0);
-  ASSERT_TRUE(set_pet_hit_regions(app, {{100, 100, 10, 10}}));
-  EXPECT_TRUE(woken()) << "new regions";
-  EXPECT_FALSE(woken());
-  ASSERT_TRUE(show_pet(app));  // enabled, and the window's X11 handle is new (77 before)
-  EXPECT_TRUE(woken()) << "shown";
-  ASSERT_TRUE(ensure_pet_window(app, false));
-  EXPECT_FALSE(woken()) << "the same window ensured again";
-  LAST_PET_HEARTBEAT.exchange(0);
-  pet_keep_alive_tick(app);
-  EXPECT_TRUE(woken()) << "the window rebuilt";
-  ASSERT_TRUE(hide_pet(app));
-  EXPECT_TRUE(woken()) << "hidden";
-}
-
 TEST_F(HitTestTest, ThePollDoesNothingWhenItCannotDecide) {
   ASSERT_TRUE(set_pet_hit_regions(app, {{100, 100, 10, 10}}));
   fake->calls.clear();
   point_at(0, 0);
-  // Disabled, or without a window: nothing to decide until a wake says so.
-  PET_ENABLED.exchange(false);
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Settled);
+  PET_ENABLED.exchange(false);  // disabled
+  pet_hit_test(app, pointer);
   PET_ENABLED.exchange(true);
-  PET_NATIVE_WINDOW.exchange(0);
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Settled);
+  PET_NATIVE_WINDOW.exchange(0);  // no pet window
+  pet_hit_test(app, pointer);
   PET_NATIVE_WINDOW.exchange(77);
   {
     std::lock_guard lock(PET_HIT_REGIONS.mutex);
     PET_HIT_REGIONS.poisoned = true;
   }
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Again);  // poisoned
+  pet_hit_test(app, pointer);  // poisoned
   {
     std::lock_guard lock(PET_HIT_REGIONS.mutex);
     PET_HIT_REGIONS.poisoned = false;
   }
   pointer.at.reset();  // the pointer query failed
-  EXPECT_EQ(pet_hit_test(app, pointer), HitTestPoll::Again);
+  pet_hit_test(app, pointer);
   EXPECT_EQ(commands(), 0);
   EXPECT_FALSE(PET_CLICK_THROUGH.load());
   EXPECT_EQ(pointer.asked.size(), 2u);
