@@ -40,6 +40,10 @@ struct WindowRecord {
   bool frame_guard = false;
   std::deque<std::pair<std::string, std::function<void()>>> held;
   UserClicks clicks;
+  // Loads started in the view, and the address started again after the
+  // network cancelled it (until a page commits).
+  std::uint64_t loads_started = 0;
+  std::string restarted;
 };
 
 // One page listener: a handler number of a page in a window.
@@ -117,9 +121,11 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   WebKitWebView* on_automation_view();
   // True to let the view go on with a navigation of one of its frames.
   bool allow_navigation(const std::string& label, const std::string& url, bool user_gesture);
+  void on_load_started(const std::string& label);
   // A failed top-level load: true when it was a held navigation, whose
-  // replacement then runs (the page stays, no error page).
-  bool on_top_level_failed(const std::string& label, const std::string& failing_uri);
+  // replacement then runs, or one the network cancelled on its own, which
+  // starts again (the page stays, no error page).
+  bool on_top_level_failed(const std::string& label, const std::string& failing_uri, const GError* error);
   void on_frame_guard(const std::string& label, bool running);
   void on_new_window_request(const std::string& label, const std::string& url, bool user_gesture);
   void on_download_started(WebKitDownload* download);
@@ -131,6 +137,10 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
  private:
+  bool restart_cancelled(const std::string& label, const std::string& failing_uri, const GError* error);
+  // Allows a certificate that verifies against the extra CA for the host,
+  // once; false when it does not verify or was allowed already.
+  bool trust_by_extra_ca(const std::string& host, std::uint16_t port, GTlsCertificate* certificate);
   // Runs f on the main thread and returns its result.
   template <class F>
   auto on_main(F&& f) -> decltype(f());

@@ -2,6 +2,7 @@
 // window's rule decides the top-level page's), new-window requests and
 // downloads.
 #include "platform/url/url.h"
+#include "shell/certificate_probe.h"
 #include "shell/core.h"
 #include "shell/frame_guard.h"
 #include "shell/opener.h"
@@ -44,9 +45,9 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError*, gpointer data) {
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError* error, gpointer data) {
   auto* tag = static_cast<Tag*>(data);
-  return tag->core->on_top_level_failed(tag->label, failing_uri ? failing_uri : "") ? TRUE : FALSE;
+  return tag->core->on_top_level_failed(tag->label, failing_uri ? failing_uri : "", error) ? TRUE : FALSE;
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -125,9 +126,13 @@ bool Core::allow_navigation(const std::string& label, const std::string& url, bo
   return true;
 }
 
-bool Core::on_top_level_failed(const std::string& label, const std::string& failing_uri) {
+void Core::on_load_started(const std::string& label) {
+  if (auto* record = find(label)) ++record->loads_started;
+}
+
+bool Core::on_top_level_failed(const std::string& label, const std::string& failing_uri, const GError* error) {
   auto original = held_navigation(failing_uri);
-  if (!original) return false;
+  if (!original) return restart_cancelled(label, failing_uri, error);
   auto* record = find(label);
   if (!record) return true;
   // The latest hold of the address: older ones were sub-frames'.
@@ -137,6 +142,43 @@ bool Core::on_top_level_failed(const std::string& label, const std::string& fail
   auto instead = std::move(it->second);
   record->held.erase(std::next(it).base());
   if (instead) post(std::move(instead));
+  return true;
+}
+
+// WebKit shows a load that the network cancelled on its own as an error
+// page ("Operation was cancelled"). Seen now and then on a busy machine
+// for the first load from a server whose certificate the extra CA signed:
+// the certificate is then never offered to on_tls_error, and a load
+// started again fails the same way. So an http(s) load that no newer one
+// replaced starts again, once, after the server's certificate is asked
+// for and checked against the extra CA; one that another load replaced
+// just ends.
+bool Core::restart_cancelled(const std::string& label, const std::string& failing_uri, const GError* error) {
+  if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return false;
+  auto* record = find(label);
+  if (!record) return true;
+  auto parsed = platform::url::parse(failing_uri);
+  if (!parsed || (parsed->scheme != "https" && parsed->scheme != "http") || record->restarted == failing_uri) {
+    return true;
+  }
+  record->restarted = failing_uri;
+  auto self = shared_from_this();
+  auto again = [self, label, failing_uri, started = record->loads_started] {
+    auto* r = self->find(label);
+    if (r && r->loads_started == started && !webkit_web_view_is_loading(r->view)) {
+      webkit_web_view_load_uri(r->view, failing_uri.c_str());
+    }
+  };
+  if (parsed->scheme != "https" || !extra_ca_) {
+    post(std::move(again));
+    return true;
+  }
+  const std::string host = tls_host(*parsed);
+  const std::uint16_t port = parsed->port.value_or(443);
+  probe_certificate(host, port, [self, host, port, again](GTlsCertificate* certificate) {
+    if (certificate) self->trust_by_extra_ca(host, port, certificate);
+    again();
+  });
   return true;
 }
 

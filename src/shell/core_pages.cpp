@@ -9,6 +9,7 @@
 
 #include "platform/crypto/crypto.h"
 #include "platform/url/url.h"
+#include "shell/certificate_probe.h"
 #include "shell/core.h"
 #include "shell/frame_guard.h"
 #include "shell/view_tag.h"
@@ -33,9 +34,9 @@ gboolean on_message_received(WebKitUserContentManager*, JSCValue* message, WebKi
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* tag = static_cast<Tag*>(data);
-  tag->core->on_page_committed(tag->label);
+  if (event == WEBKIT_LOAD_STARTED) tag->core->on_load_started(tag->label);
+  if (event == WEBKIT_LOAD_COMMITTED) tag->core->on_page_committed(tag->label);
 }
 
 void on_view_close(WebKitWebView*, gpointer data) {
@@ -277,9 +278,16 @@ bool Core::on_tls_error(const std::string& label, const std::string& failing_uri
   if (!record || !extra_ca_ || !certificate) return false;
   auto parsed = platform::url::parse(failing_uri);
   if (!parsed || parsed->scheme != "https" || !parsed->host || parsed->host->empty()) return false;
-  std::string host = *parsed->host;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  std::uint16_t port = parsed->port.value_or(443);
+  if (!trust_by_extra_ca(tls_host(*parsed), parsed->port.value_or(443), certificate)) return false;
+  auto self = shared_from_this();
+  post([self, label, failing_uri] {
+    if (auto* r = self->find(label)) webkit_web_view_load_uri(r->view, failing_uri.c_str());
+  });
+  return true;
+}
+
+bool Core::trust_by_extra_ca(const std::string& host, std::uint16_t port, GTlsCertificate* certificate) {
+  if (!extra_ca_ || !certificate) return false;
   // Allowed once: a certificate that fails again after that is refused.
   char* pem = nullptr;
   g_object_get(certificate, "certificate-pem", &pem, nullptr);
@@ -299,14 +307,11 @@ bool Core::on_tls_error(const std::string& label, const std::string& failing_uri
   if (flags != 0) return false;
   ca_allowed_.insert(key);
   webkit_web_context_allow_tls_certificate_for_host(web_context_, certificate, host.c_str());
-  auto self = shared_from_this();
-  post([self, label, failing_uri] {
-    if (auto* r = self->find(label)) webkit_web_view_load_uri(r->view, failing_uri.c_str());
-  });
   return true;
 }
 
 void Core::on_page_committed(const std::string& label) {
+  if (auto* record = find(label)) record->restarted.clear();
   std::erase_if(page_listeners_, [&](const PageListener& l) { return l.label == label; });
 }
 

@@ -444,7 +444,8 @@ TEST(MainWindowTest, TheHandOffRefreshesASessionAboutToExpireAndLoadsTheDesktopS
   EXPECT_EQ(d.invoke("open_full_veltrix"), (Json{{"ok", nullptr}}));
 
   ASSERT_TRUE(d.window_with_url(s.origin() + "/desktop-session"));
-  ASSERT_TRUE(wait_for_title(d, "desktop-session"));  // the page came from the server
+  ASSERT_TRUE(wait_for_title(d, "desktop-session"))  // the page came from the server
+      << d.execute("return document.body ? document.body.textContent : '';").value_or(Json());
   std::vector<std::string> targets, grants;
   for (const auto& req : s.server.requests()) {
     if (req.path == "/desktop-session") targets.push_back(req.target);

@@ -1,0 +1,64 @@
+#include "shell/certificate_probe.h"
+
+namespace shell {
+
+namespace {
+
+constexpr unsigned PROBE_TIMEOUT_SECONDS = 10;
+
+struct Probe {
+  std::function<void(GTlsCertificate*)> done;
+  GTlsCertificate* certificate = nullptr;
+};
+
+// Keeps what the server showed and ends the handshake there.
+gboolean on_accept_certificate(GTlsConnection*, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  if (!probe->certificate) probe->certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
+  return FALSE;
+}
+
+void on_event(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection, gpointer data) {
+  if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING && G_IS_TLS_CONNECTION(connection)) {
+    g_signal_connect(connection, "accept-certificate", G_CALLBACK(on_accept_certificate), data);
+  }
+}
+
+void on_connected(GObject* client, GAsyncResult* result, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  if (GSocketConnection* connection = g_socket_client_connect_to_host_finish(G_SOCKET_CLIENT(client), result, nullptr)) {
+    // Accepted without our check (it verified on its own): ask the stream.
+    if (!probe->certificate && G_IS_TCP_WRAPPER_CONNECTION(connection)) {
+      GIOStream* base = g_tcp_wrapper_connection_get_base_io_stream(G_TCP_WRAPPER_CONNECTION(connection));
+      if (G_IS_TLS_CONNECTION(base)) {
+        if (GTlsCertificate* c = g_tls_connection_get_peer_certificate(G_TLS_CONNECTION(base))) {
+          probe->certificate = G_TLS_CERTIFICATE(g_object_ref(c));
+        }
+      }
+    }
+    g_object_unref(connection);
+  }
+  g_object_unref(client);
+  probe->done(probe->certificate);
+  if (probe->certificate) g_object_unref(probe->certificate);
+  delete probe;
+}
+
+}  // namespace
+
+std::string tls_host(const platform::url::Url& url) {
+  std::string host = url.host.value_or("");
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return host;
+}
+
+void probe_certificate(const std::string& host, std::uint16_t port, std::function<void(GTlsCertificate*)> done) {
+  GSocketClient* client = g_socket_client_new();
+  g_socket_client_set_tls(client, TRUE);
+  g_socket_client_set_timeout(client, PROBE_TIMEOUT_SECONDS);
+  auto* probe = new Probe{std::move(done)};
+  g_signal_connect(client, "event", G_CALLBACK(on_event), probe);
+  g_socket_client_connect_to_host_async(client, host.c_str(), port, nullptr, on_connected, probe);
+}
+
+}  // namespace shell
