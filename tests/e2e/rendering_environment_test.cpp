@@ -1,14 +1,12 @@
 // The environment the program's web processes start with.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
+#include "harness/process_tree.h"
 #include "program.h"
 #include "shell/gl_device.h"
 
@@ -22,41 +20,11 @@ constexpr const char* WEB_PROCESS = "WebKitWebProces";
 // The pet, the main window and the chat each have one.
 constexpr std::size_t WEB_PROCESSES = 3;
 
-pid_t parent_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  // The command name in parentheses may hold spaces: the fields follow the last ')'.
-  auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 1));
-  std::string state;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
-}
-
-std::string comm_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string comm;
-  std::getline(in, comm);
-  return comm;
-}
-
 std::vector<pid_t> web_processes_of(pid_t root) {
   std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (!proc) return found;
-  while (dirent* entry = readdir(proc)) {
-    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0 || comm_of(pid) != WEB_PROCESS) continue;
-    for (pid_t up = parent_of(pid); up > 1; up = parent_of(up)) {
-      if (up == root) {
-        found.push_back(pid);
-        break;
-      }
-    }
+  for (pid_t pid : bench::process_tree(root)) {
+    if (bench::comm_of(pid) == WEB_PROCESS) found.push_back(pid);
   }
-  closedir(proc);
   return found;
 }
 

@@ -67,13 +67,6 @@ std::vector<pid_t> tree_in(const std::map<pid_t, Stat>& all, pid_t root) {
   return tree;
 }
 
-std::string comm_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
-}
-
 double pss_kib(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
   for (std::string line; std::getline(in, line);) {
@@ -83,6 +76,13 @@ double pss_kib(pid_t pid) {
 }
 
 }  // namespace
+
+std::string comm_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
 
 std::vector<pid_t> process_tree(pid_t root) { return tree_in(all_processes(), root); }
 

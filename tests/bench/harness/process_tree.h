@@ -17,6 +17,9 @@ struct ProcessFigure {
   double value = 0;  // CPU seconds or PSS in KiB
 };
 
+// The process's name as /proc keeps it (15 bytes at most).
+std::string comm_of(pid_t pid);
+
 // The root and its descendants that run now, the root first.
 std::vector<pid_t> process_tree(pid_t root);
 
