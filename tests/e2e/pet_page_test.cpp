@@ -151,6 +151,10 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
                    " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];");
   ASSERT_TRUE(box.is_array()) << box;
   int cx = taller->x + box[0].get<int>(), cy = taller->y + box[1].get<int>();
+  // Active, so it is the window right below the pet whatever the main
+  // window did meanwhile.
+  under.activate();
+  ASSERT_TRUE(wait_for_active(under.id(), 30s));
   move_pointer(taller->x + 4, taller->y + 4);
   ASSERT_TRUE(wait_for_click_through(taller->id, true, 30s));
   click_at(taller->x + 4, taller->y + 4);
