@@ -24,6 +24,7 @@
 #include "shell/backend.h"
 #include "shell/gl_device.h"
 #include "shell/page_decisions.h"
+#include "shell/process_ends.h"
 
 namespace shell {
 
@@ -44,6 +45,10 @@ struct WindowRecord {
   // network cancelled it (until a page commits).
   std::uint64_t loads_started = 0;
   std::string restarted;
+  // The address of the page the view last committed to, and its web
+  // processes that ended, for loading that page again.
+  std::string committed;
+  ProcessEnds process_ends;
 };
 
 // One page listener: a handler number of a page in a window.
@@ -127,9 +132,13 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   // starts again (the page stays, no error page).
   bool on_top_level_failed(const std::string& label, const std::string& failing_uri, const GError* error);
   void on_frame_guard(const std::string& label, bool running);
+  // The view's web process ended: its page loads again (process_ends.h).
+  void on_web_process_ended(const std::string& label);
   void on_new_window_request(const std::string& label, const std::string& url, bool user_gesture);
   void on_download_started(WebKitDownload* download);
   void on_user_press(const std::string& label);
+  // Uses the user's latest press on the view, if it is still alive (UserClicks).
+  bool use_press(const std::string& label);
   // True when the certificate verifies against the extra CA: it is then
   // allowed for the host and the page loaded again.
   bool on_tls_error(const std::string& label, const std::string& failing_uri, GTlsCertificate* certificate);

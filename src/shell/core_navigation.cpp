@@ -1,12 +1,16 @@
 // What a window's pages and frames may make of it: navigations (the
 // window's rule decides the top-level page's), new-window requests and
 // downloads.
+#include <libsoup/soup.h>
+
 #include "platform/url/url.h"
 #include "shell/certificate_probe.h"
 #include "shell/core.h"
 #include "shell/frame_guard.h"
 #include "shell/opener.h"
+#include "shell/local_origin.h"
 #include "shell/page_decisions.h"
+#include "shell/process_ends.h"
 #include "shell/save_dialog.h"
 #include "shell/view_tag.h"
 
@@ -19,13 +23,34 @@ std::string uri_of(WebKitNavigationAction* action) {
   return uri ? uri : "";
 }
 
+// Whether the response is an attachment, which WebKit downloads.
+bool is_attachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  char* disposition = nullptr;
+  if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
+  const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+  g_free(disposition);
+  return attachment;
+}
+
+// A frame's attachment is downloaded only after a press of the user's; the
+// top-level page's own responses are WebKit's to decide.
+gboolean on_response(WebKitResponsePolicyDecision* decision, Tag* tag) {
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+  if (!is_attachment(webkit_response_policy_decision_get_response(decision))) return FALSE;
+  if (tag->core->use_press(tag->label)) return FALSE;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return TRUE;
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return on_response(WEBKIT_RESPONSE_POLICY_DECISION(decision), tag);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  auto* tag = static_cast<Tag*>(data);
   const bool gesture = webkit_navigation_action_is_user_gesture(action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // No window of ours is ever opened for a page.
@@ -60,6 +85,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   auto* tag = static_cast<Tag*>(data);
   tag->core->on_frame_guard(tag->label, false);
+  tag->core->on_web_process_ended(tag->label);
 }
 
 // Seen before the view hands the press to its page.
@@ -68,7 +94,15 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   return FALSE;
 }
 
-gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+// Whether the page's caret is in a text field (or other editable content):
+// keys typed there are text, not a press that follows a link or a button.
+bool typing_in_field(WebKitWebView* view) {
+  WebKitEditorState* state = webkit_web_view_get_editor_state(view);
+  return state && webkit_editor_state_is_paste_available(state);
+}
+
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  if (typing_in_field(WEBKIT_WEB_VIEW(widget))) return FALSE;
   switch (event->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
@@ -98,13 +132,18 @@ void Core::on_user_press(const std::string& label) {
   if (auto* record = find(label)) note_click(record->clicks, std::chrono::steady_clock::now());
 }
 
+bool Core::use_press(const std::string& label) {
+  auto* record = find(label);
+  return record && use_click(record->clicks, std::chrono::steady_clock::now());
+}
+
 bool Core::allow_navigation(const std::string& label, const std::string& url, bool user_gesture) {
   auto* record = find(label);
   if (!record || !record->attributes.on_navigation) return true;
   NavigationAnswer answer = record->attributes.on_navigation(url);
   // A click is used only where it lets a frame act.
   bool click = !answer.load && answer.on_frame_click && user_gesture &&
-               use_click(record->clicks, std::chrono::steady_clock::now());
+               use_press(label);
   switch (frame_navigation_step(answer, click, record->frame_guard)) {
     case FrameNavigationStep::Load:
       return true;
@@ -189,13 +228,39 @@ void Core::on_frame_guard(const std::string& label, bool running) {
   if (!running) record->held.clear();
 }
 
+void Core::on_web_process_ended(const std::string& label) {
+  auto* record = find(label);
+  if (!record || record->destroying) return;
+  std::string url;
+  switch (on_process_end(record->process_ends, std::chrono::steady_clock::now())) {
+    case ProcessEndStep::LoadShown:
+      // The page the window showed, not a load that was under way (it may
+      // be what ended the process); it goes through the window's rule like
+      // any other load.
+      url = record->committed;
+      if (!url.empty()) break;
+      [[fallthrough]];
+    case ProcessEndStep::LoadOwnPage:
+      url = resolve_page_url(context_, record->attributes.url);
+      break;
+    case ProcessEndStep::Stay:
+      return;
+  }
+  // Loaded from the main loop, once the view has finished with the old process.
+  auto self = shared_from_this();
+  post([self, label, view = record->view, url] {
+    auto* r = self->find(label);
+    if (r && r->view == view && !r->destroying) webkit_web_view_load_uri(view, url.c_str());
+  });
+}
+
 void Core::on_new_window_request(const std::string& label, const std::string& url, bool user_gesture) {
   auto* record = find(label);
   if (!record) return;
   bool has_rule = static_cast<bool>(record->attributes.on_navigation);
   NewWindowStep step = new_window_step(url, user_gesture, has_rule, open_url_in_scope(context_, label, url));
   // A request that would do something uses one of the user's clicks: one click, one window.
-  if (step == NewWindowStep::Drop || !use_click(record->clicks, std::chrono::steady_clock::now())) return;
+  if (step == NewWindowStep::Drop || !use_press(label)) return;
   switch (step) {
     case NewWindowStep::Drop:
       return;

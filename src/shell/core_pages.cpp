@@ -235,6 +235,13 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
   };
   for (const auto& source : scripts) add_script(source, allow.data());
   for (const auto& source : all_page_scripts_) add_script(source, nullptr);
+  if (a.downloads) {
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        frame_download_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, std::string(FRAME_DOWNLOAD_WORLD).c_str(), nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, a.devtools.value_or(false));
@@ -311,7 +318,11 @@ bool Core::trust_by_extra_ca(const std::string& host, std::uint16_t port, GTlsCe
 }
 
 void Core::on_page_committed(const std::string& label) {
-  if (auto* record = find(label)) record->restarted.clear();
+  if (auto* record = find(label)) {
+    record->restarted.clear();
+    const char* uri = webkit_web_view_get_uri(record->view);
+    record->committed = uri ? uri : "";
+  }
   std::erase_if(page_listeners_, [&](const PageListener& l) { return l.label == label; });
 }
 

@@ -1,5 +1,7 @@
 #include "shell/page_decisions.h"
 
+#include <utility>
+
 #include "platform/url/url.h"
 
 namespace shell {
@@ -25,16 +27,11 @@ NewWindowStep new_window_step(std::string_view url, bool user_click, bool window
   return NewWindowStep::Drop;
 }
 
-void note_click(UserClicks& clicks, std::chrono::steady_clock::time_point now) {
-  clicks.unused.push_back(now);
-  if (clicks.unused.size() > KEPT_CLICKS) clicks.unused.pop_front();
-}
+void note_click(UserClicks& clicks, std::chrono::steady_clock::time_point now) { clicks.unused = now; }
 
 bool use_click(UserClicks& clicks, std::chrono::steady_clock::time_point now) {
-  while (!clicks.unused.empty() && now - clicks.unused.front() > CLICK_LIFETIME) clicks.unused.pop_front();
-  if (clicks.unused.empty()) return false;
-  clicks.unused.pop_front();
-  return true;
+  auto press = std::exchange(clicks.unused, std::nullopt);
+  return press && now - *press <= CLICK_LIFETIME;
 }
 
 }  // namespace shell

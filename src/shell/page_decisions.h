@@ -6,7 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
+#include <optional>
 #include <string_view>
 
 #include "shell/window_attributes.h"
@@ -44,21 +44,22 @@ enum class NewWindowStep {
 NewWindowStep new_window_step(std::string_view url, bool user_click, bool window_has_rule,
                               bool system_scope_admits);
 
-// The user's presses (a pointer button, or a key that follows a link) on a
-// view that no request has used yet. WebKit lets every request a page makes
+// The user's latest press (a pointer button, or a key that follows a link)
+// on a view, until a request uses it. WebKit lets every request a page makes
 // while it handles one click count as the user's, so a request that needs
-// the user's click also uses one of these: one click, one window.
+// the user's click also uses the press: one press, one window, however many
+// presses came before it.
 struct UserClicks {
-  std::deque<std::chrono::steady_clock::time_point> unused;
+  std::optional<std::chrono::steady_clock::time_point> unused;
 };
 
 // A press counts for this long, as long as WebKit lets a page's later
-// scripts act on it; only this many are kept.
+// scripts act on it.
 inline constexpr std::chrono::seconds CLICK_LIFETIME{5};
-inline constexpr std::size_t KEPT_CLICKS = 16;
 
+// A press replaces one that no request has used.
 void note_click(UserClicks& clicks, std::chrono::steady_clock::time_point now);
-// Uses the oldest click still alive; false when there is none.
+// Uses the press if it is still alive; false when there is none.
 bool use_click(UserClicks& clicks, std::chrono::steady_clock::time_point now);
 
 }  // namespace shell

@@ -97,4 +97,23 @@ std::string link_click_script() {
 )JS";
 }
 
+std::string frame_download_script() {
+  return R"JS((function () {
+  'use strict';
+  if (window === window.top) return;
+  window.addEventListener('click', function (event) {
+    var path = typeof event.composedPath === 'function' ? event.composedPath() : [];
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.hasAttribute('download')) {
+        var activation = navigator.userActivation;
+        if (!(activation ? activation.isActive : event.isTrusted)) event.preventDefault();
+        return;
+      }
+    }
+  }, true);
+})();
+)JS";
+}
+
 }  // namespace shell

@@ -28,4 +28,13 @@ std::string dispatch_script(const platform::json::Value& message);
 // navigation decision takes it.
 std::string link_click_script();
 
+// The isolated script world of frame_download_script.
+inline constexpr std::string_view FRAME_DOWNLOAD_WORLD = "shell-frame-downloads";
+
+// Run in every frame of a window that downloads, in a world of its own: in a
+// frame below the top-level page, a click on a link with a download
+// attribute that comes without the user's activation (a script's click)
+// downloads nothing.
+std::string frame_download_script();
+
 }  // namespace shell

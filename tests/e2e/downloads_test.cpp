@@ -1,6 +1,6 @@
-// An attachment that a framed page of another host receives in the main
-// window is written only where the user chooses in the save dialog; the
-// other windows never download.
+// An attachment in the main window is written only where the user chooses
+// in the save dialog, and a frame's download asks only after the user's
+// click; the other windows never download.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -9,7 +9,7 @@
 
 #include "page_actions.h"
 #include "screenshots.h"
-#include "workspace_program.h"
+#include "framed_workspace.h"
 #include "x11_input.h"
 #include "x11_windows.h"
 
@@ -59,7 +59,7 @@ std::optional<XWindow> confirmation_over(const Program& program, unsigned long d
   return std::nullopt;
 }
 
-TEST(DownloadTest, AFramedAttachmentIsWrittenOnlyWhereTheUserChooses) {
+TEST(DownloadTest, AnAttachmentIsWrittenOnlyWhereTheUserChooses) {
   testsupport::HttpsServer server;
   const std::string service = local_host_origin(server), other = server.origin();
   server.on("GET", "/workspace", html_reply(R"(<!doctype html><title>workspace</title><body>
@@ -85,13 +85,14 @@ TEST(DownloadTest, AFramedAttachmentIsWrittenOnlyWhereTheUserChooses) {
   ASSERT_TRUE(open_in(d, main_window(d), service + "/workspace", "workspace"));
   auto main = shown(*r.program, "Veltrix");
   ASSERT_TRUE(main);
-  auto frame_to = [&](const std::string& url) {
-    return d.execute("document.getElementById('frame').src = arguments[0]; return true;", Json::array({url}));
+  // The workspace's own navigation to an attachment: the page stays.
+  auto download = [&](const std::string& url) {
+    return d.execute("window.location.assign(arguments[0]); return true;", Json::array({url}));
   };
 
   // The dialog asks, over the main window; nothing is written meanwhile, and
   // nothing once it is cancelled.
-  ASSERT_TRUE(frame_to(other + "/case.pdf?cancel"));
+  ASSERT_TRUE(download(service + "/case.pdf?cancel"));
   auto dialog = shown(*r.program, "case.pdf");
   ASSERT_TRUE(dialog) << r.program->stderr_text();
   EXPECT_EQ(dialog->transient_for, main->id);
@@ -104,7 +105,7 @@ TEST(DownloadTest, AFramedAttachmentIsWrittenOnlyWhereTheUserChooses) {
   EXPECT_TRUE(files_named(r.program->root(), "case").empty());
 
   // Accepted as offered: the suggested name in the download folder, whole.
-  ASSERT_TRUE(frame_to(other + "/case.pdf?save"));
+  ASSERT_TRUE(download(service + "/case.pdf?save"));
   dialog = shown(*r.program, "case.pdf");
   ASSERT_TRUE(dialog && wait_for_active(dialog->id, 10s));
   press_key(XK_Return);
@@ -112,7 +113,7 @@ TEST(DownloadTest, AFramedAttachmentIsWrittenOnlyWhereTheUserChooses) {
   ASSERT_TRUE(wait_until_gone(r.program->pid(), "case.pdf", 10s));
 
   // The same name again: the dialog asks before replacing it, and declined, the file stays.
-  ASSERT_TRUE(frame_to(other + "/case.pdf?replace"));
+  ASSERT_TRUE(download(service + "/case.pdf?replace"));
   dialog = shown(*r.program, "case.pdf");
   ASSERT_TRUE(dialog && wait_for_active(dialog->id, 10s));
   press_key(XK_Return);
@@ -128,7 +129,7 @@ TEST(DownloadTest, AFramedAttachmentIsWrittenOnlyWhereTheUserChooses) {
   EXPECT_EQ(files_named(r.program->root(), "case"), std::vector<std::string>{downloads + "/case.pdf"});
 
   // A download that breaks off leaves no part of itself behind.
-  ASSERT_TRUE(frame_to(other + "/stalled.pdf"));
+  ASSERT_TRUE(download(service + "/stalled.pdf"));
   dialog = shown(*r.program, "stalled.pdf");
   ASSERT_TRUE(dialog && wait_for_active(dialog->id, 10s));
   press_key(XK_Return);
@@ -143,6 +144,71 @@ TEST(DownloadTest, AFramedAttachmentIsWrittenOnlyWhereTheUserChooses) {
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_TRUE(partial().empty()) << testing::PrintToString(partial());
+}
+
+TEST(DownloadTest, AFramesDownloadAsksOnlyAfterTheUsersClick) {
+  testsupport::HttpsServer server;
+  // The workspace's own download link, beside the framed widget.
+  serve_workspace(server, "/widget", R"(<a id="own" download="own.bin" href="/own.bin"
+    style="position:fixed;left:20px;top:400px">own</a>)");
+  server.on("GET", "/widget", html_reply(widget({{"save", R"(href="/clicked.pdf")"},
+                                                 {"fetch", R"(download="data.bin" href="/data.bin")"}},
+                                                R"(addEventListener('message', (e) => {
+        if (e.data === 'script-download') document.getElementById('fetch').click();
+        if (e.data === 'script-attachment') location.href = '/unasked.pdf';
+      });)")));
+  for (const char* name : {"clicked.pdf", "unasked.pdf"}) {
+    server.on("GET", std::string("/") + name, attachment(name, "a case"));
+  }
+  for (const char* path : {"/data.bin", "/own.bin"}) {
+    server.on("GET", path, testsupport::Reply{200, "bytes", "application/octet-stream", {}, {}, {}});
+  }
+  const std::string service = local_host_origin(server);
+  auto r = start_with_workspace(server, service);
+  ASSERT_TRUE(r.driver) << r.program->stderr_text();
+  auto& d = *r.driver;
+  ASSERT_TRUE(d.close_window());  // the session's own view would lie over the main window
+  ASSERT_TRUE(signed_in_on_workspace(d, service));
+  auto main = shown(*r.program, "Veltrix");
+  ASSERT_TRUE(main);
+  auto dialog_asks = [&](const std::string& name) -> testing::AssertionResult {
+    auto dialog = shown(*r.program, name);
+    if (!dialog) return testing::AssertionFailure() << "no dialog for " << name;
+    if (!wait_for_active(dialog->id, 10s)) return testing::AssertionFailure() << name << ": not active";
+    press_key(XK_Escape);
+    if (!wait_until_gone(r.program->pid(), name, 10s)) return testing::AssertionFailure() << name << ": stays";
+    return testing::AssertionSuccess();
+  };
+
+  // With nobody clicking, the frame clicks its download link and sends
+  // itself to an attachment: nothing asks, nothing is fetched for it.
+  auto tell_frame = [&](const std::string& what) {
+    return d.execute("document.getElementById('frame').contentWindow.postMessage(arguments[0], '*'); return true;",
+                     Json::array({what}));
+  };
+  ASSERT_TRUE(tell_frame("script-download"));
+  ASSERT_TRUE(tell_frame("script-attachment"));
+  for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+    bool seen = false;
+    for (const auto& request : server.requests()) seen = seen || request.path == "/unasked.pdf";
+    if (seen) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  // The workspace's own download link, clicked by its script, asks as ever;
+  // it is the first and only question.
+  ASSERT_TRUE(click_by_script(d, "#own"));
+  ASSERT_TRUE(dialog_asks("own.bin"));
+  EXPECT_TRUE(windows_of(r.program->pid(), "unasked.pdf").empty());
+  EXPECT_TRUE(windows_of(r.program->pid(), "data.bin").empty());
+  for (const auto& request : server.requests()) EXPECT_NE(request.path, "/data.bin");
+
+  // The user's clicks in the frame: each download asks.
+  ASSERT_TRUE(user_clicks(d, *main, "save", 100, 25));
+  ASSERT_TRUE(dialog_asks("clicked.pdf"));
+  ASSERT_TRUE(user_clicks(d, *main, "fetch", 100, 75));
+  ASSERT_TRUE(dialog_asks("data.bin"));
+  EXPECT_TRUE(files_named(r.program->root(), "clicked").empty());
+  EXPECT_TRUE(files_named(r.program->root(), "unasked").empty());
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // replaces the workspace.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <thread>
 
 #include "page_actions.h"
-#include "workspace_program.h"
+#include "framed_workspace.h"
 #include "x11_input.h"
 #include "x11_windows.h"
 
@@ -16,127 +18,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* EMAIL = "framed@example.org";
-
-// The server as backend and service: it signs the user in, and its
-// workspace frames the page at `frame_path` of the other host, at the top
-// left, and keeps the messages of its frames.
-void serve_workspace(testsupport::HttpsServer& server, const std::string& frame_path) {
-  server.on("POST", "/auth/v1/token",
-            testsupport::Reply{200,
-                               R"({"access_token":"acc-1","refresh_token":"ref-1","expires_in":3600,)"
-                               R"("user":{"id":"u-1","email":"framed@example.org","user_metadata":{}}})",
-                               "application/json", {}, {}, {}});
-  server.on("GET", "/start", html_reply("<!doctype html><title>start</title>"));
-  server.on("GET", "/workspace", html_reply(R"(<!doctype html><title>workspace</title><body style="margin:0">
-    <script>window.__kept = true; window.__messages = [];
-      addEventListener('message', (e) => window.__messages.push(e.data));</script>
-    <iframe id="frame" src=")" + server.origin() + frame_path +
-                                            R"(" style="position:fixed;left:0;top:0;width:600px;height:300px;border:0">
-    </iframe>)"));
-}
-
-// Signed in on the main window's workspace, with the driver there.
-testing::AssertionResult signed_in_on_workspace(WebDriver& d, const std::string& service) {
-  const std::string main = main_window(d);
-  // Off the local main view first, so that signing in hands nothing to the workspace.
-  if (auto r = open_in(d, main, service + "/start", "start"); !r) return r;
-  if (auto r = sign_in(d, EMAIL); !r) return r;
-  return open_in(d, main, service + "/workspace", "workspace");
-}
-
 TEST(HostileFrameTest, WithoutAClickAFramedPageReachesNothingAndReplacesNothing) {
   testsupport::HttpsServer server;
   serve_workspace(server, "/ad");
-  const std::string service = local_host_origin(server), other = server.origin();
-  // Frames of its own that are sent on to a program link and a mail address.
-  for (const auto& [path, to] : {std::pair{"/to-signout", "veltrix-desktop://auth/signout"},
-                                 std::pair{"/to-mail", "mailto:redirected@example.org"}}) {
-    server.on("GET", path, testsupport::Reply{302, "", "text/plain", {{"Location", to}}, {}, {}});
-  }
-  // Once its frames have been sent on (the test says when) and 300 ms have passed, with nobody clicking.
-  server.on("GET", "/ad", html_reply(R"(<!doctype html><title>ad</title><body>
-    <a id="top" target="_top" href="veltrix-desktop://auth/signout">top</a>
-    <a id="blank" target="_blank" href="/blank-by-script">blank</a>
-    <a id="mail" target="_blank" href="mailto:blank@example.org">mail</a>
-    <form id="form" target="_top" method="get" action="veltrix-desktop://auth/signout"></form>
-    <script>
-    for (const src of ['/to-signout', '/to-mail']) {
-      const f = document.createElement('iframe');
-      f.src = src;
-      document.body.appendChild(f);
-    }
-    const go = new Promise((r) => addEventListener('message', (e) => { if (e.data === 'go') r(); }));
-    go.then(() => new Promise((r) => setTimeout(r, 300))).then(() => {
-      window.open('veltrix-desktop://auth/signout');
-      window.open('veltrix-desktop://auth/signout', '_top');
-      window.open('data:text/html,<title>top</title>', '_top');
-      try { top.location = 'veltrix-desktop://auth/signout'; } catch (e) {}
-      document.getElementById('form').submit();
-      document.getElementById('top').click();
-      for (let i = 0; i < 25; i++) window.open('/flood/' + i);
-      window.open('mailto:flood@example.org');
-      window.open('tel:+15550100');
-      window.open('data:text/html,<title>data</title>');
-      window.open(URL.createObjectURL(new Blob(['<title>blob</title>'], { type: 'text/html' })));
-      window.open('file:///etc/hostname');
-      window.open('about:blank#replaced');
-      document.getElementById('blank').click();
-      document.getElementById('mail').click();
-      parent.postMessage('done', '*');
-    });</script>)"));
+  serve_framed_ad(server);
+  const std::string service = local_host_origin(server);
   auto r = start_with_workspace(server, service);
   ASSERT_TRUE(r.driver) << r.program->stderr_text();
-  auto& d = *r.driver;
-  const auto views = d.handles().size();
-  ASSERT_TRUE(signed_in_on_workspace(d, service));
-  for (auto until = std::chrono::steady_clock::now() + 20s;;) {
-    int sent_on = 0;
-    for (const auto& request : server.requests()) sent_on += request.path.starts_with("/to-");
-    if (sent_on == 2) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the ad's frames did not load";
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(d.execute("document.getElementById('frame').contentWindow.postMessage('go', '*'); return true;"));
-  ASSERT_TRUE(wait_until(d, "return window.__messages.includes('done');", 20s))
-      << current_url(d) << " " << d.execute("return JSON.stringify(window.__messages);").value_or(Json());
-
-  // The workspace's own navigation to another host comes after all of that:
-  // the system's handler gets it alone.
-  ASSERT_TRUE(d.execute("window.location.assign(arguments[0]); return true;", Json::array({other + "/after"})));
-  EXPECT_EQ(handed_on_through(r, other + "/after"), std::vector<std::string>{other + "/after"});
-  EXPECT_EQ(current_url(d), service + "/workspace");
-  EXPECT_EQ(*d.execute("return window.__kept === true && document.title;"), "workspace");
-  EXPECT_EQ(d.handles().size(), views) << "a window was opened";
-  EXPECT_TRUE(signed_in_as(d, EMAIL));
-  for (const auto& request : server.requests()) EXPECT_FALSE(request.path.starts_with("/flood/")) << request.path;
-}
-
-// Clicks with the pointer, as a user does, at (x, y) of the main window's
-// page, on the framed element `id`, once the frame has seen the pointer
-// there; the frame tells its page of both.
-testing::AssertionResult user_clicks(WebDriver& d, const XWindow& main, const std::string& id, int x, int y) {
-  const std::string seen = "return window.__messages.includes('";
-  move_pointer(main.x + x - 1, main.y + y);
-  move_pointer(main.x + x, main.y + y);
-  if (!wait_until(d, seen + "over:" + id + "');")) return testing::AssertionFailure() << id << ": no pointer";
-  click_at(main.x + x, main.y + y);
-  if (!wait_until(d, seen + "click:" + id + "');")) return testing::AssertionFailure() << id << ": no click";
-  return testing::AssertionSuccess();
-}
-
-// A framed widget of another host: each link a 200 x 50 block, one below the other.
-std::string widget(const std::vector<std::pair<std::string, std::string>>& links, const std::string& script = "") {
-  std::string out = R"(<!doctype html><title>widget</title><body style="margin:0"><style>
-    a, button { display: block; box-sizing: border-box; width: 200px; height: 50px; margin: 0; }</style>)";
-  for (const auto& [id, attributes] : links) out += "<a id=\"" + id + "\" " + attributes + ">" + id + "</a>";
-  return out + R"(<script>
-    for (const e of document.querySelectorAll('a')) {
-      e.addEventListener('pointermove', () => parent.postMessage('over:' + e.id, '*'));
-      e.addEventListener('click', () => parent.postMessage('click:' + e.id, '*'));
-    }
-    addEventListener('message', (e) => { if (e.data === 'ping') parent.postMessage('pong', '*'); });
-    )" + script + "</script>";
+  ASSERT_TRUE(signed_in_on_workspace(*r.driver, service));
+  expect_framed_ad_reaches_nothing(r, server, service);
 }
 
 TEST(HostileFrameTest, AUsersClickInAFrameOpensItsLinkOnceAndTheFrameStays) {
@@ -181,7 +71,58 @@ TEST(HostileFrameTest, AUsersClickInAFrameOpensItsLinkOnceAndTheFrameStays) {
   EXPECT_EQ(current_url(d), service + "/workspace");
   EXPECT_EQ(*d.execute("return window.__kept === true && document.title;"), "workspace");
   EXPECT_EQ(d.handles().size(), views);
-  EXPECT_TRUE(signed_in_as(d, EMAIL));
+  EXPECT_TRUE(signed_in_as(d, FRAMED_EMAIL));
+}
+
+TEST(HostileFrameTest, PressesMadeElsewhereLetOneClickOpenOneWindowAndTypedKeysAreNoPress) {
+  testsupport::HttpsServer server;
+  // Below the frame, a text field whose page opens a window on every key
+  // typed into it.
+  serve_workspace(server, "/widget", R"(
+    <input id="field" style="position:fixed;left:20px;top:340px;width:300px;height:30px">
+    <script>
+      const field = document.getElementById('field');
+      field.addEventListener('focus', () => window.__messages.push('focus:field'));
+      field.addEventListener('keydown', (e) => {
+        window.__messages.push('key:' + e.key);
+        window.open(window.__other + '/typed/' + e.key);
+      });
+    </script>)");
+  const std::string service = local_host_origin(server), other = server.origin();
+  server.on("GET", "/widget", html_reply(widget(
+      {{"four", R"(href="#")"}, {"first", R"(target="_blank" href="/first")"},
+       {"second", R"(target="_blank" href="/second")"}},
+      R"(document.getElementById('four').addEventListener('click', (e) => {
+        e.preventDefault();
+        for (let i = 0; i < 4; i++) window.open('/four/' + i);
+      });)")));
+  auto r = start_with_workspace(server, service);
+  ASSERT_TRUE(r.driver) << r.program->stderr_text();
+  auto& d = *r.driver;
+  ASSERT_TRUE(d.close_window());  // the session's own view would lie over the main window
+  ASSERT_TRUE(signed_in_on_workspace(d, service));
+  ASSERT_TRUE(d.execute("window.__other = arguments[0]; return true;", Json::array({other})));
+  auto main = wait_for_window(r.program->pid(), "Veltrix", [](const XWindow& w) { return w.mapped; });
+  ASSERT_TRUE(main);
+
+  // The button's one click opens one of its four windows.
+  ASSERT_TRUE(user_clicks(d, *main, "four", 100, 25));
+  // Return and space typed into the text field are text, not presses.
+  ASSERT_TRUE(d.execute("document.getElementById('field').focus(); return true;"));
+  ASSERT_TRUE(wait_until(d, "return window.__messages.includes('focus:field');"));
+  for (unsigned long key : {XK_Return, XK_space, XK_Return}) press_key(key);
+  ASSERT_TRUE(wait_until(d, "return window.__messages.filter((m) => m.startsWith('key:')).length === 3;"));
+  // Three clicks on the empty area of the page before the button's click
+  // do not let it open more.
+  ASSERT_TRUE(d.execute("window.__messages.length = 0; return true;"));
+  for (int i = 0; i < 3; ++i) click_at(main->x + 400, main->y + 500 + i);
+  ASSERT_TRUE(user_clicks(d, *main, "four", 100, 25));
+  // Two separate clicks on two links each open their own.
+  ASSERT_TRUE(user_clicks(d, *main, "first", 100, 75));
+  ASSERT_TRUE(user_clicks(d, *main, "second", 100, 125));
+  EXPECT_EQ(handed_on_through(r, other + "/second"),
+            (std::vector<std::string>{other + "/four/0", other + "/four/0", other + "/first", other + "/second"}));
+  EXPECT_EQ(current_url(d), service + "/workspace");
 }
 
 }  // namespace

@@ -30,9 +30,20 @@ WorkspaceProgram start_with_workspace(const testsupport::HttpsServer& server, co
   r.program = std::make_unique<Program>(ProgramOptions{.args = {"--automation"}, .env = env, .root = {}, .unset = {}});
   r.system = std::make_unique<RecordingBrowser>(*r.program,
                                                 std::vector<std::string>{"http", "https", "mailto", "tel", "sms"});
+  r.inspector_port = port;
   auto driver = WebDriver::attach(port, "veltrix-desktop");
   if (driver) r.driver = std::move(*driver);
   return r;
+}
+
+testing::AssertionResult reattach(WorkspaceProgram& r) {
+  r.driver.reset();
+  auto driver = WebDriver::attach(r.inspector_port, "veltrix-desktop");
+  if (!driver) return testing::AssertionFailure() << driver.error();
+  r.driver = std::move(*driver);
+  // The new session's own view would lie over the program's windows.
+  if (auto closed = r.driver->close_window(); !closed) return testing::AssertionFailure() << closed.error();
+  return testing::AssertionSuccess();
 }
 
 std::string main_window(WebDriver& d) {

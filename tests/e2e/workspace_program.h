@@ -25,7 +25,12 @@ struct WorkspaceProgram {
   std::unique_ptr<Program> program;
   std::unique_ptr<RecordingBrowser> system;
   std::unique_ptr<WebDriver> driver;  // none when it could not attach
+  int inspector_port = 0;
 };
+
+// A new driver session, for one that the driver ended (it ends its session
+// when the page of its current window crashes).
+testing::AssertionResult reattach(WorkspaceProgram& running);
 
 testsupport::Reply html_reply(const std::string& body);
 

@@ -68,24 +68,24 @@ TEST(PageDecisionsTest, ANewWindowNeedsAClickAndNeverOpensAProgramLinkOrAFile) {
   for (const auto& c : cases) EXPECT_EQ(new_window_step(c.url, c.click, c.rule, c.scope), c.step) << c.url;
 }
 
-TEST(PageDecisionsTest, EachClickIsUsedOnceWithinItsLifetime) {
+TEST(PageDecisionsTest, OnePressLetsOneRequestActWhateverPressesCameBefore) {
+  using std::chrono::milliseconds;
   UserClicks clicks;
   const auto t = steady_clock::now();
   EXPECT_FALSE(use_click(clicks, t));
-  // Two clicks in quick succession are two requests' worth.
+  // Presses that no request used do not add up: the latest lets one request act.
+  for (int i = 0; i < 3; ++i) note_click(clicks, t + milliseconds(i));
+  EXPECT_TRUE(use_click(clicks, t + milliseconds(20)));
+  EXPECT_FALSE(use_click(clicks, t + milliseconds(21)));
+  // Two separate presses, each followed by its own request, are two requests' worth.
+  note_click(clicks, t + milliseconds(30));
+  EXPECT_TRUE(use_click(clicks, t + milliseconds(31)));
+  note_click(clicks, t + milliseconds(40));
+  EXPECT_TRUE(use_click(clicks, t + milliseconds(41)));
+  // An old press has gone by the time a page asks, and is gone after that.
   note_click(clicks, t);
-  note_click(clicks, t + std::chrono::milliseconds(10));
-  EXPECT_TRUE(use_click(clicks, t + std::chrono::milliseconds(20)));
-  EXPECT_TRUE(use_click(clicks, t + std::chrono::milliseconds(30)));
-  EXPECT_FALSE(use_click(clicks, t + std::chrono::milliseconds(40)));
-  // An old click has gone by the time a page asks.
-  note_click(clicks, t);
-  EXPECT_FALSE(use_click(clicks, t + CLICK_LIFETIME + std::chrono::milliseconds(1)));
-  // A flood of presses keeps only the newest.
-  for (std::size_t i = 0; i < KEPT_CLICKS + 10; ++i) note_click(clicks, t);
-  std::size_t used = 0;
-  while (use_click(clicks, t)) ++used;
-  EXPECT_EQ(used, KEPT_CLICKS);
+  EXPECT_FALSE(use_click(clicks, t + CLICK_LIFETIME + milliseconds(1)));
+  EXPECT_FALSE(use_click(clicks, t));
 }
 
 }  // namespace
