@@ -194,12 +194,12 @@ test('a sign-out takes the notice away with the feed and the badge', async ({ co
   const page = await openPet(context, { auth: 'in', snapshot: [{ key: 'A', fingerprint: 'a1' }], sync: [{ key: 'A', fingerprint: 'a2' }] });
   await page.locator('.transient-notice').waitFor();
   await page.waitForFunction(() => window.__petTest.calls.some((c) => c.name === 'shell:event|listen' && c.args.event === 'veltrix://auth-changed'));
-  if (SHOTS) await page.screenshot({ path: `${SHOTS}/pet-before-sign-out.png` });
+  if (SHOTS) await page.locator('.pet-dock').screenshot({ path: `${SHOTS}/pet-before-sign-out.png` });
   await page.evaluate(() => window.__petTest.deliver('veltrix://auth-changed', { authenticated: false, email: null, displayName: null }));
   await settled(page);
   assert.equal(await page.locator('.transient-notice').count(), 0);
   assert.equal(await page.locator('.unread-pill').count(), 0);
   assert.equal(await page.locator('.desktop-shell').getAttribute('data-mode'), 'demo');
   await page.locator('.presence-dot--idle').waitFor();
-  if (SHOTS) await page.screenshot({ path: `${SHOTS}/pet-after-sign-out.png` });
+  if (SHOTS) await page.locator('.pet-dock').screenshot({ path: `${SHOTS}/pet-after-sign-out.png` });
 });
