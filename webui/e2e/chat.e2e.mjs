@@ -305,3 +305,36 @@ test('the header drags the window; the right button and the close button do not'
   await page.getByRole('button', { name: '关闭对话' }).click();
   await page.waitForFunction(() => window.__calls.some((c) => c.name === 'shell:window|hide'));
 });
+
+test('a sign-in as another account during an input-method composition: the reload runs once the text box lets go, and so do later ones', async ({ context, assert }) => {
+  const page = await openAnasChat(context);
+  await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
+  await page.evaluate(() => {
+    window.__composing = false;
+    document.querySelector('textarea').addEventListener('compositionstart', () => (window.__composing = true));
+  });
+  // A real input-method composition, as the browser's own input method starts it.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: 'xiang', selectionStart: 5, selectionEnd: 5 });
+  await page.waitForFunction(() => window.__composing && document.querySelector('textarea').value === 'xiang');
+
+  await page.evaluate(([status, thread]) => Object.assign(window.__answers, { get_auth_status: status, load_assistant_chat: thread }), [BO, BOS_THREAD]);
+  await deliverAuth(page, BO);
+  // Emptying the box ends the composition; the browser reports no end of it.
+  await page.waitForFunction(() => document.querySelectorAll('article').length === 0 && document.querySelector('textarea').value === '');
+  assert.equal((await calls(page, 'load_assistant_chat')).length, 1);
+
+  await page.locator('.assistant-chat__footer').click();
+  await page.getByText('Bo 的 I-130 状态是').waitFor();
+  assert.doesNotMatch(await shownText(page), /Ana/);
+  assert.equal((await calls(page, 'load_assistant_chat')).length, 2);
+  await shoot(page, 'chat-after-switch-during-composition');
+
+  // A later opening: held while the text box has the focus again, run at its blur.
+  await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
+  await page.evaluate((event) => window.__deliver(event, null), OPENED);
+  await settled(page);
+  assert.equal((await calls(page, 'load_assistant_chat')).length, 2);
+  await page.locator('.assistant-chat__footer').click();
+  await page.waitForFunction(() => window.__calls.filter((c) => c.name === 'load_assistant_chat').length === 3);
+});

@@ -1,13 +1,16 @@
 // The pet view in Chromium, inside a stand-in for the desktop shell.
 import { test } from './harness.mjs';
 
+const SHOTS = process.env.VELTRIX_PET_SHOTS;
+
 /**
  * Opens the pet view in a stand-in for the shell that records every call with
  * its time, answers the window operations like the native side and can
  * deliver events. The setup travels in the address's fragment, which the page
  * does not read. setup.auth: "in", "out" or "fail"; setup.sync: the cases of
  * the summary, "pending" or "fail"; setup.snapshot: the stored cases;
- * setup.storage: more stored keys.
+ * setup.storage: more stored keys. window.__petTest.deliver(event, payload)
+ * plays the native side's event delivery.
  */
 async function openPet(context, setup = {}) {
   await context.addInitScript(() => {
@@ -59,7 +62,12 @@ async function openPet(context, setup = {}) {
       const frame = `${sprite.className.replace('pet-sprite pet-sprite--', '')} ${sprite.style.backgroundPosition} ${action}`;
       if (frames.at(-1) !== frame) frames.push(frame);
     }).observe(document, { subtree: true, attributes: true, attributeFilter: ['class', 'style'] });
-    window.__petTest = { calls, state, clicks: [], frames };
+    const deliver = (event, payload) => {
+      for (const l of listeners.filter((x) => x.event === event)) {
+        window.__APP_SHELL__.__dispatch({ event, id: l.id, handler: l.handler, payload });
+      }
+    };
+    window.__petTest = { calls, state, clicks: [], frames, deliver };
     document.addEventListener('click', () => window.__petTest.clicks.push(performance.now()), true);
     window.__APP_SHELL__ = {
       label: 'pet',
@@ -176,4 +184,22 @@ test('the hit regions sent match the boxes of the pet, the badge and the notice,
   assert.deepEqual(sizes, []);
   assert.equal(await page.locator('.transient-notice').textContent(), '1 个案件状态更新');
   assert.equal(await page.locator('.unread-pill').getAttribute('aria-label'), '在 Veltrix 中查看 1 条提醒');
+});
+
+// Resolves in the page's next idle period: what the page began in answer to
+// an earlier event has been done by then, long before a notice's 6 s.
+const settled = (page) => page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => resolve())));
+
+test('a sign-out takes the notice away with the feed and the badge', async ({ context, assert }) => {
+  const page = await openPet(context, { auth: 'in', snapshot: [{ key: 'A', fingerprint: 'a1' }], sync: [{ key: 'A', fingerprint: 'a2' }] });
+  await page.locator('.transient-notice').waitFor();
+  await page.waitForFunction(() => window.__petTest.calls.some((c) => c.name === 'shell:event|listen' && c.args.event === 'veltrix://auth-changed'));
+  if (SHOTS) await page.locator('.pet-dock').screenshot({ path: `${SHOTS}/pet-before-sign-out.png` });
+  await page.evaluate(() => window.__petTest.deliver('veltrix://auth-changed', { authenticated: false, email: null, displayName: null }));
+  await settled(page);
+  assert.equal(await page.locator('.transient-notice').count(), 0);
+  assert.equal(await page.locator('.unread-pill').count(), 0);
+  assert.equal(await page.locator('.desktop-shell').getAttribute('data-mode'), 'demo');
+  await page.locator('.presence-dot--idle').waitFor();
+  if (SHOTS) await page.locator('.pet-dock').screenshot({ path: `${SHOTS}/pet-after-sign-out.png` });
 });

@@ -34,8 +34,8 @@ const box = () => screen.getByRole('textbox', { name: '询问 Veltrix' }) as HTM
 const sendButton = () => screen.getByRole('button', { name: '发送' }) as HTMLButtonElement;
 const bubbles = () => [...document.querySelectorAll('article.assistant-chat__message')];
 
-async function renderLoaded(messages: AssistantChatMessage[] = []) {
-  fake.answer('get_auth_status', () => SIGNED_IN);
+async function renderLoaded(messages: AssistantChatMessage[] = [], status = SIGNED_IN) {
+  fake.answer('get_auth_status', () => status);
   fake.answer('load_assistant_chat', () => thread(messages));
   render(<AssistantChatView />);
   await waitFor(() => expect(box().disabled).toBe(false));
@@ -115,15 +115,19 @@ describe('loading', () => {
     expect(callsOf('get_auth_status')).toHaveLength(2);
   });
 
-  it('defers the reload while the composer has the focus or a composition', async () => {
+  // A composition ends before its text box's blur; one emptied by a change of account never reports its end.
+  it.each([
+    ['whose end was reported', true],
+    ['whose end never came', false],
+  ])('defers the reload while the composer has the focus and runs it at the blur, after a composition %s', async (_case, ended) => {
     await renderLoaded();
     await waitFor(() => expect(document.activeElement).toBe(box()));
-    act(() => fake.deliver(OPENED, null));
-    expect(callsOf('get_auth_status')).toHaveLength(1);
     fireEvent.compositionStart(box());
-    act(() => box().blur());
+    act(() => fake.deliver(OPENED, null));
+    if (ended) fireEvent.compositionEnd(box());
+    await act(() => new Promise((done) => setTimeout(done, 0)));
     expect(callsOf('get_auth_status')).toHaveLength(1);
-    fireEvent.compositionEnd(box());
+    act(() => box().blur());
     await waitFor(() => expect(callsOf('get_auth_status')).toHaveLength(2));
   });
 
@@ -259,8 +263,8 @@ describe('changes of the sign-in', () => {
   const OTHER: AuthStatus = { authenticated: true, email: 'bo@example.org', displayName: 'Bo' };
   const ANAS = [message('a1', 'user', 'Ana asked'), message('a2', 'assistant', 'Ana was answered')];
 
-  async function renderAnas() {
-    await renderLoaded(ANAS);
+  async function renderAnas(status = SIGNED_IN) {
+    await renderLoaded(ANAS, status);
     await waitFor(() => expect(fake.listeners().some((l) => l.event === CHANGED)).toBe(true));
   }
 
@@ -322,6 +326,40 @@ describe('changes of the sign-in', () => {
     act(() => textBox.blur());
     await screen.findByText('Bo asked');
     expect(box().value).toBe('Bo types');
+    expect(callsOf('get_auth_status')).toHaveLength(2);
+  });
+
+  const withEmail = (email: string | null, displayName: string): AuthStatus => ({ authenticated: true, email, displayName });
+  it.each<[string, AuthStatus, AuthStatus, boolean]>([
+    ['another e-mail', SIGNED_IN, OTHER, true],
+    ['no e-mail on either side', withEmail(null, 'Ana'), withEmail(null, 'Bo'), true],
+    ['an e-mail only after', withEmail(null, 'Ana'), OTHER, true],
+    ['the e-mail in other letters and white space', SIGNED_IN, withEmail(' ANA@Example.org ', 'Ana'), false],
+  ])('a sign-in event with %s: another account only when the e-mails are both there and differ', async (_case, before, after, another) => {
+    await renderAnas(before);
+    type('Ana half typed');
+    act(() => fake.deliver(CHANGED, after));
+    expect([bubbles().length, box().value]).toEqual(another ? [0, ''] : [2, 'Ana half typed']);
+  });
+
+  it('a reload whose status tells of another account before its event clears what was shown and typed at once', async () => {
+    await renderAnas();
+    type('Ana half typed');
+    act(() => box().blur());
+    const bosThread = deferred<AssistantChatThread>();
+    fake.answer('get_auth_status', () => OTHER);
+    fake.answer('load_assistant_chat', () => bosThread.promise);
+    act(() => fake.deliver(OPENED, null));
+    await waitFor(() => expect(callsOf('load_assistant_chat')).toHaveLength(2));
+    expect([bubbles().length, box().value]).toEqual([0, '']);
+    expect(document.body.textContent).not.toMatch(/Ana/);
+
+    await act(async () => bosThread.resolve(thread([message('b1', 'user', 'Bo asked')])));
+    await waitFor(() => expect(box().disabled).toBe(false));
+    type('Bo types');
+    // His event comes late and finds his conversation.
+    act(() => fake.deliver(CHANGED, OTHER));
+    expect([bubbles().length, box().value]).toEqual([1, 'Bo types']);
     expect(callsOf('get_auth_status')).toHaveLength(2);
   });
 

@@ -10,6 +10,7 @@ import {
   sendAssistantChatMessage,
 } from '../bridge/DesktopBridge';
 import { keepSubscription } from '../bridge/keepSubscription';
+import { isSameAccount } from '../bridge/sameAccount';
 import type { AssistantChatMessage, AuthEvent } from '../bridge/records';
 import { ChatComposer, type ComposerActivity } from './ChatComposer';
 import { ChatMessageBubble } from './ChatMessageBubble';
@@ -42,10 +43,10 @@ export function AssistantChatView() {
   const activity = useRef<ComposerActivity>({ composing: false, focused: false });
   const sendingNow = useRef(false);
   const signInNeeded = useRef(false);
-  // The e-mail of the signed-in account (the one whose conversation is shown
-  // or loads next), and a count of the changes of account: a load or an
+  // The signed-in account whose conversation is shown or loads next (null
+  // while none is known), and a count of the changes of account: a load or an
   // answer asked for before the latest change is the earlier account's.
-  const shownAccount = useRef<string | null>(null);
+  const shownAccount = useRef<{ email: string | null } | null>(null);
   const accountEpoch = useRef(0);
   // Moves with the account: the composer empties the text typed.
   const [draftEpoch, setDraftEpoch] = useState(0);
@@ -59,9 +60,20 @@ export function AssistantChatView() {
     setMessages([]);
   }, []);
 
+  // Another account: what is shown, typed or on its way goes at once.
+  const forgetAccount = useCallback((): number => {
+    accountEpoch.current++;
+    sendingNow.current = false;
+    setDraftEpoch((epoch) => epoch + 1);
+    setMessages([]);
+    setError(null);
+    setSending(false);
+    return accountEpoch.current;
+  }, []);
+
   const loadConversation = useCallback((): Promise<void> => {
     if (loadInFlight.current) return loadInFlight.current;
-    const epoch = accountEpoch.current;
+    let epoch = accountEpoch.current;
     const current = () => accountEpoch.current === epoch;
     const load = (async () => {
       setLoading(true);
@@ -73,11 +85,13 @@ export function AssistantChatView() {
           showSignedOut();
           return;
         }
+        // The status may tell of another account before its event does.
+        if (shownAccount.current && !isSameAccount(status.email, shownAccount.current.email)) epoch = forgetAccount();
+        shownAccount.current = { email: status.email };
         signInNeeded.current = false;
         setNeedsSignIn(false);
         const thread = await loadAssistantChat();
         if (!current()) return;
-        shownAccount.current = status.email ?? null;
         setMessages(thread.messages.slice(-SHOWN_MESSAGES));
       } catch (failure) {
         if (current()) setError(errorMessageOf(failure));
@@ -90,7 +104,7 @@ export function AssistantChatView() {
     });
     loadInFlight.current = settled;
     return settled;
-  }, [showSignedOut]);
+  }, [showSignedOut, forgetAccount]);
 
   // A reload waits while the composer is in use.
   const reloadWhenIdle = useCallback(() => {
@@ -110,22 +124,20 @@ export function AssistantChatView() {
       onAuthEvent((event: AuthEvent) => {
         if (!mounted || event.type !== 'changed') return;
         const { status } = event;
-        const sameAccount = status.authenticated && !signInNeeded.current && (status.email ?? null) === shownAccount.current;
-        if (sameAccount) return;
+        const known = shownAccount.current;
+        if (status.authenticated && known && isSameAccount(status.email, known.email)) return;
         // Signed out or another account: nothing shown, loading or being
         // sent belongs to the new state.
-        accountEpoch.current++;
+        forgetAccount();
         loadInFlight.current = null;
         reloadPending.current = false;
-        sendingNow.current = false;
-        shownAccount.current = status.authenticated ? (status.email ?? null) : null;
-        setDraftEpoch((epoch) => epoch + 1);
-        setMessages([]);
-        setError(null);
-        setSending(false);
         setLoading(false);
-        if (status.authenticated) reloadWhenIdle();
-        else showSignedOut();
+        if (status.authenticated) {
+          shownAccount.current = { email: status.email };
+          reloadWhenIdle();
+        } else {
+          showSignedOut();
+        }
       }),
     );
     return () => {
@@ -133,7 +145,7 @@ export function AssistantChatView() {
       stopOpened();
       stopAuth();
     };
-  }, [loadConversation, reloadWhenIdle, showSignedOut]);
+  }, [loadConversation, reloadWhenIdle, showSignedOut, forgetAccount]);
 
   const onActivityChange = useCallback(
     (next: ComposerActivity) => {

@@ -27,11 +27,6 @@ export function ChatComposer({ disabled, draftEpoch, onActivityChange, onSubmit 
     return () => window.clearTimeout(timer);
   }, [disabled]);
 
-  // Before the paint, so the text goes with whatever the same change clears.
-  useLayoutEffect(() => {
-    setText('');
-  }, [draftEpoch]);
-
   // Gone, the composer is neither focused nor composing, whatever it last reported.
   const reportActivity = useRef(onActivityChange);
   useEffect(() => {
@@ -48,6 +43,13 @@ export function ChatComposer({ disabled, draftEpoch, onActivityChange, onSubmit 
     activity.current = { ...activity.current, ...change };
     onActivityChange({ ...activity.current });
   };
+
+  // Before the paint, so the text goes with whatever the same change clears.
+  // Emptying the box ends a composition in it without a compositionend.
+  useLayoutEffect(() => {
+    setText('');
+    if (activity.current.composing) report({ composing: false });
+  }, [draftEpoch]);
 
   const trimmed = text.trim();
 
@@ -80,7 +82,8 @@ export function ChatComposer({ disabled, draftEpoch, onActivityChange, onSubmit 
       onSubmit={onFormSubmit}
       onFocus={() => report({ focused: true })}
       onBlur={(event) => {
-        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) report({ focused: false });
+        // No composition outlasts the focus, whether or not its end was reported.
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) report({ focused: false, composing: false });
       }}
     >
       <textarea

@@ -348,13 +348,10 @@ describe('PetWindowView and changes of the sign-in', () => {
     expect(count('sync_cases')).toBe(3);
   });
 
-  // Signed in as A at mount, with A's feed and one sync of A's held; then a
-  // sign-in without a sign-out before it. Case S is in both accounts' lists.
-  it.each([
-    // A's snapshot and feed go with A: B's first sync only records a baseline.
-    ['another account', 'b@example.org', null, [null, null]],
-    ['the same account again', 'a@example.org', [{ key: 'S', fingerprint: 's2' }], ['1 个案件状态更新', '2']],
-  ])('a sign-in as %s drops the answer of the sync before it and syncs at once', async (_case, email, kept, shown) => {
+  // Signed in as A at mount, with A's feed and one sync of A's held; then
+  // another account signs in without a sign-out before it. Case S is in both
+  // accounts' lists.
+  it('a sign-in as another account drops the answer of the sync before it and syncs at once', async () => {
     storeSnapshot(['S', 's1']);
     const answers = heldSyncs();
     fake!.answer('get_auth_status', () => signedIn('a@example.org'));
@@ -364,24 +361,76 @@ describe('PetWindowView and changes of the sign-in', () => {
     await settle(300_000);
     expect([pill()?.textContent, count('sync_cases')]).toEqual(['1', 2]);
 
-    fake!.deliver('veltrix://auth-changed', signedIn(email));
+    fake!.deliver('veltrix://auth-changed', signedIn('b@example.org'));
     await settle();
     expect(count('sync_cases')).toBe(3);
-    expect(storedCases()).toEqual(kept);
+    expect(storedCases()).toBeNull();
     answers[1].resolve(summary(['A', 'a1'], ['S', 's9']));
     await settle();
-    expect(storedCases()).toEqual(kept);
+    expect(storedCases()).toBeNull();
     expect([notice(), petState()]).toEqual([null, 'syncing']);
 
+    // A's snapshot and feed went with A: B's first sync only records a baseline.
     answers[2].resolve(summary(['S', 's3']));
     await settle();
     expect(storedCases()).toEqual([{ key: 'S', fingerprint: 's3' }]);
     expect(view().dataset.mode).toBe('live');
-    expect([notice()?.textContent ?? null, pill()?.textContent ?? null]).toEqual(shown);
+    expect([notice(), pill()]).toEqual([null, null]);
     await settle(299_999);
     expect(count('sync_cases')).toBe(3);
     await settle(1);
     expect(count('sync_cases')).toBe(4);
+  });
+
+  it.each([
+    ['with the same e-mail', 'a@example.org'],
+    ['with the e-mail in other letters and white space', ' A@Example.ORG\u3000'],
+  ])('the same account signing in again %s keeps its snapshot, feed and sync in flight', async (_case, email) => {
+    storeSnapshot(['S', 's1']);
+    const answers = heldSyncs();
+    fake!.answer('get_auth_status', () => signedIn('a@example.org'));
+    render(<PetWindowView />);
+    await settle();
+    expect([count('sync_cases'), petState()]).toEqual([1, 'syncing']);
+
+    // During the sync: it goes on, none starts beside it, the pet stops showing it.
+    fake!.deliver('veltrix://auth-changed', signedIn(email));
+    await settle();
+    expect([count('sync_cases'), petState()]).toEqual([1, 'idle']);
+    answers[0].resolve(summary(['S', 's2']));
+    await settle();
+    expect(storedCases()).toEqual([{ key: 'S', fingerprint: 's2' }]);
+    expect([notice()?.textContent, pill()?.textContent, view().dataset.mode]).toEqual(['1 个案件状态更新', '1', 'live']);
+
+    // With no sync in flight it starts one at once; the feed and the notice stay.
+    fake!.deliver('veltrix://auth-changed', signedIn(email));
+    await settle();
+    expect(count('sync_cases')).toBe(2);
+    expect([storedCases(), notice()?.textContent, pill()?.textContent]).toEqual([[{ key: 'S', fingerprint: 's2' }], '1 个案件状态更新', '1']);
+    answers[1].resolve(summary(['S', 's3']));
+    await settle();
+    expect(pill()?.textContent).toBe('2');
+
+    // The periodic sync keeps the beat of the sign-in at mount.
+    await settle(299_999);
+    expect(count('sync_cases')).toBe(2);
+    await settle(1);
+    expect(count('sync_cases')).toBe(3);
+  });
+
+  it.each([
+    ['a sign-out', SIGNED_OUT],
+    ['a sign-in as another account', signedIn('b@example.org')],
+    ['a sign-in without an e-mail', signedIn(null)],
+  ])("A's notice goes with the feed at %s", async (_case, status) => {
+    storeSnapshot(['S', 's1']);
+    shell({ sync: () => summary(['S', 's2']) }).answer('get_auth_status', () => signedIn('a@example.org'));
+    render(<PetWindowView />);
+    await settle();
+    expect([notice()?.textContent, pill()?.textContent]).toEqual(['1 个案件状态更新', '1']);
+    fake!.deliver('veltrix://auth-changed', status);
+    await settle();
+    expect([notice(), pill()]).toEqual([null, null]);
   });
 
   it.each([

@@ -15,6 +15,7 @@ import {
   syncCases,
 } from '../bridge/DesktopBridge';
 import { keepSubscription } from '../bridge/keepSubscription';
+import { isSameAccount } from '../bridge/sameAccount';
 import type { AuthEvent, AuthStatus, CaseSyncSummary, PetPreferences } from '../bridge/records';
 import '../styles/pet.css';
 import { createHitRegionReporter } from './hitRegions';
@@ -129,8 +130,9 @@ export function PetWindowView() {
     [showNotice],
   );
 
-  // One sync at a time for each sign-in; the answer of a sync started before
-  // a sign-out or any sign-in is dropped, so no account's cases outlive it.
+  // One sync at a time for each account; the answer of a sync started before
+  // a sign-out or another account's sign-in is dropped, so no account's cases
+  // outlive it.
   const runCaseSync = useCallback(async () => {
     const epoch = authEpoch.current;
     if (!inShell || syncInFlight.current === epoch) return;
@@ -243,20 +245,24 @@ export function PetWindowView() {
         showNotice(SIGN_IN_NOTICE, 'attention');
         return;
       }
-      // A sign-in comes without a sign-out before it when it replaces a
-      // session: every event voids the syncs asked for before it.
-      authEpoch.current++;
       const now = event.status.authenticated === true;
-      const email = now ? (event.status.email ?? null) : null;
-      const sameAccount = now && signedIn.current && email !== null && email === account.current;
+      const email = now ? event.status.email : null;
+      const sameAccount = now && signedIn.current && isSameAccount(email, account.current);
       signedIn.current = now;
       account.current = email;
       setAuthenticated(now);
-      if (!sameAccount) {
-        // The snapshot and the feed were the previous account's.
-        clearSyncSnapshot();
-        setNotifications([]);
+      if (sameAccount) {
+        // The sync in flight, if any, goes on and counts; none starts beside it.
+        void runCaseSync();
+        return;
       }
+      // A sign-out, or a sign-in that replaces another account's session:
+      // the syncs asked for before are void, and the snapshot, the feed and
+      // the notice were the previous account's.
+      authEpoch.current++;
+      clearSyncSnapshot();
+      setNotifications([]);
+      dismissNotice();
       if (now) {
         void runCaseSync();
       } else {
@@ -282,7 +288,7 @@ export function PetWindowView() {
       stopAuth();
       stopTray();
     };
-  }, [runCaseSync, showNotice, openMainFromPet, hidePetView]);
+  }, [runCaseSync, showNotice, dismissNotice, openMainFromPet, hidePetView]);
 
   const unread = notifications.filter((n) => !n.read).length;
 
