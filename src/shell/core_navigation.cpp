@@ -7,8 +7,8 @@
 #include "shell/certificate_probe.h"
 #include "shell/core.h"
 #include "shell/frame_guard.h"
-#include "shell/opener.h"
 #include "shell/local_origin.h"
+#include "shell/opener.h"
 #include "shell/page_decisions.h"
 #include "shell/process_ends.h"
 #include "shell/save_dialog.h"
@@ -142,8 +142,7 @@ bool Core::allow_navigation(const std::string& label, const std::string& url, bo
   if (!record || !record->attributes.on_navigation) return true;
   NavigationAnswer answer = record->attributes.on_navigation(url);
   // A click is used only where it lets a frame act.
-  bool click = !answer.load && answer.on_frame_click && user_gesture &&
-               use_press(label);
+  bool click = !answer.load && answer.on_frame_click && user_gesture && use_press(label);
   switch (frame_navigation_step(answer, click, record->frame_guard)) {
     case FrameNavigationStep::Load:
       return true;

@@ -5,7 +5,6 @@
 // and the frames it holds act for the user only with the user's click.
 
 #include <chrono>
-#include <cstddef>
 #include <optional>
 #include <string_view>
 

@@ -152,8 +152,13 @@ TEST(DownloadTest, AFramesDownloadAsksOnlyAfterTheUsersClick) {
   serve_workspace(server, "/widget", R"(<a id="own" download="own.bin" href="/own.bin"
     style="position:fixed;left:20px;top:400px">own</a>)");
   server.on("GET", "/widget", html_reply(widget({{"save", R"(href="/clicked.pdf")"},
-                                                 {"fetch", R"(download="data.bin" href="/data.bin")"}},
-                                                R"(addEventListener('message', (e) => {
+                                                 {"fetch", R"(download="data.bin" href="/data.bin")"},
+                                                 {"indirect", R"(href="#")"}},
+                                                R"(document.getElementById('indirect').addEventListener('click', (e) => {
+        e.preventDefault();
+        document.getElementById('fetch').click();
+      });
+      addEventListener('message', (e) => {
         if (e.data === 'script-download') document.getElementById('fetch').click();
         if (e.data === 'script-attachment') location.href = '/unasked.pdf';
       });)")));
@@ -206,6 +211,9 @@ TEST(DownloadTest, AFramesDownloadAsksOnlyAfterTheUsersClick) {
   ASSERT_TRUE(user_clicks(d, *main, "save", 100, 25));
   ASSERT_TRUE(dialog_asks("clicked.pdf"));
   ASSERT_TRUE(user_clicks(d, *main, "fetch", 100, 75));
+  ASSERT_TRUE(dialog_asks("data.bin"));
+  // A script's click on the download link that follows the user's click.
+  ASSERT_TRUE(user_clicks(d, *main, "indirect", 100, 125));
   ASSERT_TRUE(dialog_asks("data.bin"));
   EXPECT_TRUE(files_named(r.program->root(), "clicked").empty());
   EXPECT_TRUE(files_named(r.program->root(), "unasked").empty());
