@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "lib/fake_backend.h"
 #include "shell/launch_wire.h"
+#include "support/unix_connections.h"
 
 namespace shell {
 namespace {
@@ -246,21 +246,6 @@ std::pair<int, std::string> later_copy(SingleInstanceTest& test, const Launch& l
   return {code, report(child)};
 }
 
-// Connections to the socket at `path` (accepted or still queued), from
-// /proc/net/unix: every line of that path but the listening socket's.
-int connections_to(const std::string& path) {
-  std::ifstream table("/proc/net/unix");
-  int count = 0;
-  for (std::string line; std::getline(table, line);) {
-    if (!line.ends_with(" " + path)) continue;
-    std::istringstream fields(line);
-    std::string slot, refs, protocol, flags;
-    fields >> slot >> refs >> protocol >> flags;
-    if (flags != "00010000") ++count;  // the listening socket's flag
-  }
-  return count;
-}
-
 TEST_F(SingleInstanceTest, ALaunchTheFirstCopyDoesNotTakeFailsTheLaterCopy) {
   Service service = first();
   ASSERT_TRUE(service.start(fake.first));
@@ -384,7 +369,7 @@ TEST_F(SingleInstanceTest, WhenTheFirstCopyEndsDuringTheExchangeTheLaterCopyStar
     close(ready[0]);
 
     Child later = later_copy_child(*this, {{"/usr/bin/prog", "--show-pet"}, "/"});
-    ASSERT_TRUE(run_until([&] { return connections_to(socket_path()) > 0; }, 10s));
+    ASSERT_TRUE(run_until([&] { return testsupport::unix_connections_to(socket_path()) > 0; }, 10s));
     if (std::string_view(how) == "killed") {
       kill(holder, SIGKILL);
     } else {
