@@ -116,6 +116,23 @@ class SingleInstanceTest : public ::testing::Test {
     return fd;
   }
 
+  // A client that has sent a whole launch ("/usr/bin/prog x"), not confirmed yet.
+  int client_with_launch() const {
+    int fd = connect_client();
+    const std::string framed = launch_wire::frame(encode_launch({{"/usr/bin/prog", "x"}, "/"}));
+    if (fd >= 0 && send(fd, framed.data(), framed.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(framed.size())) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // Runs the main context until the client reads the acknowledgement.
+  bool acknowledged(int client) {
+    char byte = 0;
+    return run_until([&] { return recv(client, &byte, 1, MSG_DONTWAIT) == 1; }, 10s) && byte == launch_wire::ACK;
+  }
+
   // A child that sends raw bytes framed as a launch (by the given length,
   // else their own) and confirms an acknowledgement; exits 1 when it got one.
   pid_t send_raw(const std::string& bytes, std::optional<uid_t> as_user = std::nullopt,
@@ -394,14 +411,11 @@ TEST_F(SingleInstanceTest, WhenTheFirstCopyEndsDuringTheExchangeTheLaterCopyStar
 TEST_F(SingleInstanceTest, AnAcknowledgedLaunchNeverConfirmedIsDroppedWithItsConnection) {
   Service service = first();
   ASSERT_TRUE(service.start(fake.first));
-  int client = connect_client();
+  int client = client_with_launch();
   ASSERT_GE(client, 0);
-  const std::string framed = launch_wire::frame(encode_launch({{"/usr/bin/prog", "x"}, "/"}));
-  ASSERT_EQ(send(client, framed.data(), framed.size(), MSG_NOSIGNAL), static_cast<ssize_t>(framed.size()));
-  char byte = 0;
-  ASSERT_TRUE(run_until([&] { return recv(client, &byte, 1, MSG_DONTWAIT) == 1; }, 10s));
-  EXPECT_EQ(byte, launch_wire::ACK);
+  ASSERT_TRUE(acknowledged(client));
   // Neither a confirmation nor a hang-up: the first copy hangs up after its patience.
+  char byte = 0;
   EXPECT_TRUE(run_until([&] { return recv(client, &byte, 1, MSG_DONTWAIT) == 0; }, 15s));
   (void)!send(client, "g", 1, MSG_NOSIGNAL);  // too late
   for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
@@ -414,10 +428,8 @@ TEST_F(SingleInstanceTest, WithoutADescriptorLeftTheFirstCopyWaitsInsteadOfSpinn
   Service service = first();
   ASSERT_TRUE(service.start(fake.first));
   // A launch queued while accepting it fails for want of a descriptor.
-  int client = connect_client();
+  int client = client_with_launch();
   ASSERT_GE(client, 0);
-  const std::string framed = launch_wire::frame(encode_launch({{"/usr/bin/prog", "x"}, "/"}));
-  ASSERT_EQ(send(client, framed.data(), framed.size(), MSG_NOSIGNAL), static_cast<ssize_t>(framed.size()));
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
   const rlimit saved = limit;
@@ -442,9 +454,7 @@ TEST_F(SingleInstanceTest, WithoutADescriptorLeftTheFirstCopyWaitsInsteadOfSpinn
   EXPECT_LT(dispatched, 100);  // the ticks and a few tries; a busy loop makes thousands
 
   // With descriptors again, the queued launch is taken.
-  char byte = 0;
-  ASSERT_TRUE(run_until([&] { return recv(client, &byte, 1, MSG_DONTWAIT) == 1; }, 10s));
-  EXPECT_EQ(byte, launch_wire::ACK);
+  ASSERT_TRUE(acknowledged(client));
   ASSERT_EQ(send(client, "g", 1, MSG_NOSIGNAL), 1);
   EXPECT_TRUE(run_until([&] { return received.size() == 1; }, 5s));
   close(client);
