@@ -83,6 +83,9 @@ bool send_until(int fd, std::string_view data, Clock::time_point until) {
 
 // One connection to the running copy. It closes the connection without an
 // acknowledgement when it drops the launch, and so does a copy that ends.
+// It acts on a launch only once this copy has seen the acknowledgement in
+// time and confirmed it, so a launch either is taken here and acted on
+// there, or fails here and is dropped there.
 Outcome<Attempt> attempt(const sockaddr_un& address, const std::string& framed, Clock::time_point until) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(errno_text("socket"));
