@@ -12,7 +12,7 @@
 namespace veltrix {
 
 Outcome<void> setup_app(const shell::AppHandle& app) {
-  return setup_app_with(app, {build_tray, start_pet_watchdog, start_pet_hit_test});
+  return setup_app_with(app, {shell::deep_link_start_urls, build_tray, start_pet_watchdog, start_pet_hit_test});
 }
 
 Outcome<void> setup_app_with(const shell::AppHandle& app, const SetupParts& parts) {
@@ -20,7 +20,7 @@ Outcome<void> setup_app_with(const shell::AppHandle& app, const SetupParts& part
   // listener and the start links, the notification-area icon and menu, the
   // main window, the chat window (hidden), the pet watchdog and hit test.
   app.listen(shell::DEEP_LINK_EVENT, [app](const shell::Event& event) { handle_open_url_event(app, event); });
-  auto start_links = shell::deep_link_start_urls();
+  auto start_links = parts.start_links();
   if (!start_links) shell::fatal(start_links.error());
   if (!start_links->empty()) handle_deep_links(app, *start_links);
   if (auto tray = parts.build_tray(app); !tray) return tray;

@@ -9,7 +9,15 @@ constexpr unsigned PROBE_TIMEOUT_SECONDS = 10;
 struct Probe {
   std::function<void(GTlsCertificate*)> done;
   GTlsCertificate* certificate = nullptr;
+  // The client's time-out bounds each wait only; this ends the whole probe.
+  GCancellable* cancellable = g_cancellable_new();
+  GSource* deadline = nullptr;
 };
+
+gboolean on_deadline(gpointer data) {
+  g_cancellable_cancel(static_cast<Probe*>(data)->cancellable);
+  return G_SOURCE_CONTINUE;  // removed with the probe
+}
 
 // Keeps what the server showed and ends the handshake there.
 gboolean on_accept_certificate(GTlsConnection*, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer data) {
@@ -39,6 +47,9 @@ void on_connected(GObject* client, GAsyncResult* result, gpointer data) {
     g_object_unref(connection);
   }
   g_object_unref(client);
+  g_source_destroy(probe->deadline);
+  g_source_unref(probe->deadline);
+  g_object_unref(probe->cancellable);
   probe->done(probe->certificate);
   if (probe->certificate) g_object_unref(probe->certificate);
   delete probe;
@@ -57,8 +68,11 @@ void probe_certificate(const std::string& host, std::uint16_t port, std::functio
   g_socket_client_set_tls(client, TRUE);
   g_socket_client_set_timeout(client, PROBE_TIMEOUT_SECONDS);
   auto* probe = new Probe{std::move(done)};
+  probe->deadline = g_timeout_source_new(PROBE_TIMEOUT_SECONDS * 1000);
+  g_source_set_callback(probe->deadline, on_deadline, probe, nullptr);
+  g_source_attach(probe->deadline, g_main_context_get_thread_default());
   g_signal_connect(client, "event", G_CALLBACK(on_event), probe);
-  g_socket_client_connect_to_host_async(client, host.c_str(), port, nullptr, on_connected, probe);
+  g_socket_client_connect_to_host_async(client, host.c_str(), port, probe->cancellable, on_connected, probe);
 }
 
 }  // namespace shell

@@ -17,7 +17,7 @@ namespace shell {
 std::string tls_host(const platform::url::Url& url);
 
 // Calls `done` on the calling thread's main context with the server's
-// certificate, or with null when none was presented in time.
+// certificate, or with null when none was presented within 10 seconds.
 void probe_certificate(const std::string& host, std::uint16_t port, std::function<void(GTlsCertificate*)> done);
 
 }  // namespace shell

@@ -3,125 +3,33 @@
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
+
+#include "shell/launch_wire.h"
+#include "shell/later_copy.h"
 
 namespace shell {
 
 namespace {
 
+using launch_wire::errno_text;
+
 constexpr std::string_view MARKER = "launch-v1";
-constexpr char ACK = 'k';
-constexpr char CONFIRM = 'g';
-constexpr std::size_t LENGTH_BYTES = 4;
-constexpr auto CONNECT_PATIENCE = std::chrono::seconds(5);
-constexpr auto ACK_PATIENCE = std::chrono::seconds(10);
-constexpr std::string_view REFUSED = "the running copy did not take this launch";
+// How long a connection may take to deliver its launch, and then to confirm it.
 constexpr guint READ_PATIENCE_SECS = 5;
-
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-Outcome<sockaddr_un> socket_address(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return fail("the socket path is too long: " + path);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return address;
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The launch on the socket: its length in four bytes, most significant
-// first, then the message.
-std::string frame(std::string_view message) {
-  std::string out(LENGTH_BYTES, '\0');
-  const auto size = static_cast<std::uint32_t>(message.size());
-  for (std::size_t i = 0; i < LENGTH_BYTES; ++i) out[i] = static_cast<char>(size >> (8 * (LENGTH_BYTES - 1 - i)));
-  out += message;
-  return out;
-}
-
-std::size_t framed_length(std::string_view header) {
-  std::size_t size = 0;
-  for (std::size_t i = 0; i < LENGTH_BYTES; ++i) size = (size << 8) | static_cast<unsigned char>(header[i]);
-  return size;
-}
-
-// Waits for the first copy's acknowledgement of a launch sent whole. It
-// closes the connection without one when it drops the launch.
-Outcome<void> await_ack(int fd) {
-  auto until = std::chrono::steady_clock::now() + ACK_PATIENCE;
-  pollfd p{fd, POLLIN, 0};
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-    if (ready > 0) break;
-    if (ready == 0 || errno != EINTR) return fail("the running copy did not answer this launch");
-  }
-  char ack = 0;
-  ssize_t n = 0;
-  do {
-    n = ::read(fd, &ack, 1);
-  } while (n < 0 && errno == EINTR);
-  if (n != 1 || ack != ACK) return fail(std::string(REFUSED));
-  return {};
-}
-
-// A later copy: hands the launch to the first one. Fails when nobody
-// answers or the first copy does not take the launch. The first copy acts
-// on a launch only once this copy has seen its acknowledgement in time and
-// confirmed it, so a launch either succeeds here and is acted on there, or
-// fails here and is dropped there.
-Outcome<void> hand_over(const std::string& path, const Launch& self) {
-  auto address = socket_address(path);
-  if (!address) return fail(address.error());
-  const std::string message = encode_launch(self);
-  if (message.size() > MAX_LAUNCH_MESSAGE) {
-    return fail("this launch is too long for the running copy (over 256 KiB)");
-  }
-  auto until = std::chrono::steady_clock::now() + CONNECT_PATIENCE;
-  for (;;) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(errno_text("socket"));
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      auto taken = write_all(fd, frame(message)) ? await_ack(fd) : fail(std::string(REFUSED));
-      if (taken && !write_all(fd, std::string_view(&CONFIRM, 1))) taken = fail(std::string(REFUSED));
-      ::close(fd);
-      return taken;
-    }
-    int error = errno;
-    ::close(fd);
-    // The first copy holds the lock but may not listen yet.
-    if ((error != ECONNREFUSED && error != ENOENT) || std::chrono::steady_clock::now() > until) {
-      errno = error;
-      return fail(errno_text("another copy is running but does not answer"));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
+constexpr guint CONFIRM_PATIENCE_SECS = 5;
+// How soon the socket is watched again after accepting ran out of descriptors.
+constexpr guint ACCEPT_RETRY_MS = 500;
 
 struct Listener;
 
@@ -143,6 +51,7 @@ struct Listener {
   int lock_fd = -1;
   int listen_fd = -1;
   guint watch = 0;
+  guint accept_retry = 0;
 };
 
 void drop(Connection* c) {
@@ -152,18 +61,34 @@ void drop(Connection* c) {
   delete c;
 }
 
+// Acts on an acknowledged launch once its confirmation came.
+void take(Connection* c) {
+  Launch launch = std::move(*c->acknowledged);
+  Listener* owner = c->owner;
+  drop(c);
+  if (owner->handler) owner->handler(owner->app, launch.args, launch.cwd);
+}
+
+// Past the patience the connection is dropped with its launch, unless the
+// confirmation is there already (the main loop ran late).
 gboolean on_connection_timeout(gpointer data) {
   auto* c = static_cast<Connection*>(data);
   c->timer = 0;
-  drop(c);
+  char byte = 0;
+  if (c->acknowledged && ::recv(c->fd, &byte, 1, MSG_DONTWAIT) == 1 && byte == launch_wire::CONFIRM) {
+    take(c);
+  } else {
+    drop(c);
+  }
   return G_SOURCE_REMOVE;
 }
 
 // The launch once the frame is whole: none while it is not, and a failure
 // for a frame that is too long or carries no launch.
 Outcome<std::optional<Launch>> framed_launch(std::string_view buffer) {
+  using launch_wire::LENGTH_BYTES;
   if (buffer.size() < LENGTH_BYTES) return std::nullopt;
-  const std::size_t length = framed_length(buffer);
+  const std::size_t length = launch_wire::framed_length(buffer);
   if (length > MAX_LAUNCH_MESSAGE) return fail("too long");
   if (buffer.size() < LENGTH_BYTES + length) return std::nullopt;
   if (buffer.size() > LENGTH_BYTES + length) return fail("more than one launch");
@@ -185,25 +110,22 @@ gboolean on_readable(gint, GIOCondition, gpointer data) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
     if (n <= 0) break;  // hung up, or a read error
     if (c->acknowledged) {
-      if (chunk[0] != CONFIRM) break;
-      Launch launch = std::move(*c->acknowledged);
-      Listener* owner = c->owner;
+      if (chunk[0] != launch_wire::CONFIRM) break;
       c->watch = 0;
-      drop(c);
-      if (owner->handler) owner->handler(owner->app, launch.args, launch.cwd);
+      take(c);
       return G_SOURCE_REMOVE;
     }
     c->buffer.append(chunk, static_cast<std::size_t>(n));
     auto launch = framed_launch(c->buffer);
     if (!launch) break;
     if (!*launch) continue;
-    char ack = ACK;
+    char ack = launch_wire::ACK;
     if (::send(c->fd, &ack, 1, MSG_NOSIGNAL) != 1) break;
-    // From here on only the later copy decides: it confirms, or hangs up.
+    // From here on only the later copy decides: it confirms in time, or not.
     c->acknowledged = std::move(**launch);
     c->buffer.clear();
     if (c->timer) g_source_remove(c->timer);
-    c->timer = 0;
+    c->timer = g_timeout_add_seconds(CONFIRM_PATIENCE_SECS, on_connection_timeout, c);
   }
   c->watch = 0;
   drop(c);
@@ -217,9 +139,25 @@ bool same_user(int fd) {
   return peer.uid == ::geteuid();
 }
 
+gboolean on_accept(gint fd, GIOCondition, gpointer data);
+
+gboolean on_accept_retry(gpointer data) {
+  auto* listener = static_cast<Listener*>(data);
+  listener->accept_retry = 0;
+  listener->watch = g_unix_fd_add(listener->listen_fd, G_IO_IN, on_accept, listener);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_accept(gint fd, GIOCondition, gpointer data) {
   auto* listener = static_cast<Listener*>(data);
   int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (conn < 0 && (errno == EMFILE || errno == ENFILE)) {
+    // No descriptor for it: the connection stays queued and the socket
+    // readable, so leave it alone for a while.
+    listener->watch = 0;
+    listener->accept_retry = g_timeout_add(ACCEPT_RETRY_MS, on_accept_retry, listener);
+    return G_SOURCE_REMOVE;
+  }
   if (conn < 0) return G_SOURCE_CONTINUE;
   if (!same_user(conn)) {
     ::close(conn);
@@ -232,7 +170,7 @@ gboolean on_accept(gint fd, GIOCondition, gpointer data) {
 }
 
 Outcome<void> listen_here(Listener& l) {
-  auto address = socket_address(l.socket_path);
+  auto address = launch_wire::socket_address(l.socket_path);
   if (!address) return fail(address.error());
   // A socket left by a copy that crashed: the lock says nobody uses it.
   ::unlink(l.socket_path.c_str());
@@ -250,6 +188,8 @@ Outcome<void> listen_here(Listener& l) {
 void release(Listener& l) {
   if (l.watch) g_source_remove(l.watch);
   l.watch = 0;
+  if (l.accept_retry) g_source_remove(l.accept_retry);
+  l.accept_retry = 0;
   if (l.listen_fd >= 0) {
     ::close(l.listen_fd);
     ::unlink(l.socket_path.c_str());
@@ -320,22 +260,26 @@ Service single_instance_service(Launch self, SecondInstanceHandler handler) {
     listener->socket_path = *folder + "/" + id + ".sock";
     int fd = ::open(listener->lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return fail(errno_text(("cannot open " + listener->lock_path).c_str()));
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      listener->lock_fd = fd;
-      auto listening = listen_here(*listener);
-      if (!listening) release(*listener);
-      return listening;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        return fail(errno_text(("cannot lock " + listener->lock_path).c_str()));
+      }
+      auto later = hand_over_or_take_lock(fd, listener->socket_path, self);
+      if (!later || *later == LaterCopy::handed_over) ::close(fd);
+      if (!later) return fail(later.error());
+      if (*later == LaterCopy::handed_over) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+      }
     }
-    int error = errno;
-    ::close(fd);
-    if (error != EWOULDBLOCK) {
-      errno = error;
-      return fail(errno_text(("cannot lock " + listener->lock_path).c_str()));
-    }
-    auto handed = hand_over(listener->socket_path, self);
-    if (!handed) return handed;
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // The first copy (maybe after the one before ended during this launch).
+    listener->lock_fd = fd;
+    auto listening = listen_here(*listener);
+    if (!listening) release(*listener);
+    return listening;
   };
   service.stop = [listener] { release(*listener); };
   return service;

@@ -42,10 +42,13 @@ Outcome<std::string> instance_folder(std::string_view identifier);
 // in four bytes, most significant first, then the message) and, once the
 // first copy acknowledges it, confirms it and ends the process with exit
 // code 0. A launch the first copy does not take (too long, malformed, the
-// first copy gone, no acknowledgement within 10 seconds) fails the start
-// instead, and the first copy drops it. The first copy takes launches only
-// from peers of its own user and calls the handler on the main thread for
-// each confirmed one. At exit the socket is removed and the lock released.
+// exchange not done within 10 seconds) fails the start instead, and the
+// first copy drops it. When the first copy ends during the exchange, the
+// later copy takes the lock if it is free and starts as the first copy.
+// The first copy takes launches only from peers of its own user, drops a
+// connection that does not deliver its launch, or its confirmation, within
+// 5 seconds, and calls the handler on the main thread for each confirmed
+// launch. At exit the socket is removed and the lock released.
 Service single_instance_service(Launch self, SecondInstanceHandler handler);
 
 }  // namespace shell

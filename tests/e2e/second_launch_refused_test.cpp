@@ -1,10 +1,17 @@
-// A later copy whose launch the running copy does not take.
+// A later copy whose launch the running copy does not take, or cannot
+// take as it ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <thread>
 
 #include "program.h"
+#include "support/unix_connections.h"
 #include "x11_windows.h"
 
 namespace e2e {
@@ -44,6 +51,73 @@ TEST(SecondLaunchRefusedTest, ALaunchThePausedCopyAnswersTooLateFailsAndIsNotAct
   EXPECT_EQ(next.exit_code, 0) << next.stderr_text;
   EXPECT_FALSE(windows_of(first.pid(), "Veltrix Assistant").at(0).mapped);
   EXPECT_TRUE(first.alive());
+}
+
+std::string socket_of(const Program& program) { return program.root() + "/runtime/org.veltrix.desktop.sock"; }
+
+TEST(SecondLaunchRefusedTest, APausedCopyEndsEachLaterCopyWithinItsDeadline) {
+  Program first;
+  ASSERT_TRUE(wait_for_window(first.pid(), "Veltrix", [](const XWindow& w) { return w.mapped; }))
+      << first.stderr_text();
+  ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+  // A launch larger than the socket's buffer, then one behind a listen
+  // queue full of connections whose copies gave up.
+  const std::string big(120'000, 'x');
+  std::vector<int> queued;
+  for (bool fill_queue : {false, true}) {
+    SCOPED_TRACE(fill_queue ? "a full listen queue" : "a launch larger than the socket's buffer");
+    while (fill_queue) {
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_of(first).c_str());
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        break;
+      }
+      queued.push_back(fd);
+    }
+    auto started = std::chrono::steady_clock::now();
+    auto late = launch_later_copy(first, fill_queue ? std::vector<std::string>{"--show-pet"}
+                                                    : std::vector<std::string>{big, big});
+    ASSERT_TRUE(late.exit_code) << late.stderr_text;
+    EXPECT_EQ(*late.exit_code, 101) << late.stderr_text;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    EXPECT_NE(late.stderr_text.find("did not answer"), std::string::npos) << late.stderr_text;
+    EXPECT_EQ(std::count(late.stderr_text.begin(), late.stderr_text.end(), '\n'), 1) << late.stderr_text;
+    EXPECT_EQ(late.stderr_text.find("xxxx"), std::string::npos);
+  }
+  EXPECT_FALSE(queued.empty());
+  for (int fd : queued) close(fd);
+  ASSERT_EQ(kill(first.pid(), SIGCONT), 0);
+  // Resumed, the running copy takes the next launch and acts on none of the failed ones.
+  auto next = launch_later_copy(first, {});
+  EXPECT_EQ(next.exit_code, 0) << next.stderr_text;
+  EXPECT_FALSE(windows_of(first.pid(), "Veltrix Assistant").at(0).mapped);
+  EXPECT_TRUE(first.alive());
+}
+
+TEST(SecondLaunchRefusedTest, ALaterCopyWhoseRunningCopyIsKilledMidWayRunsInItsPlace) {
+  Program first;
+  ASSERT_TRUE(wait_for_window(first.pid(), "Veltrix", [](const XWindow& w) { return w.mapped; }))
+      << first.stderr_text();
+  ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+  // On this display, so that it can run as the first copy.
+  Program later({.args = {}, .env = {}, .root = first.root()});
+  const auto until = std::chrono::steady_clock::now() + 15s;
+  while (testsupport::unix_connections_to(socket_of(first)) == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GT(testsupport::unix_connections_to(socket_of(first)), 0) << later.stderr_text();
+  ASSERT_EQ(kill(first.pid(), SIGKILL), 0);
+  (void)first.wait_exit(10s);
+  ASSERT_FALSE(first.alive());
+  EXPECT_TRUE(wait_for_window(later.pid(), "Veltrix", [](const XWindow& w) { return w.mapped; }, 30s))
+      << later.stderr_text();
+  // It is the running copy now: the next copy hands over to it.
+  auto next = launch_later_copy(later, {});
+  EXPECT_EQ(next.exit_code, 0) << next.stderr_text;
+  EXPECT_TRUE(later.alive()) << later.stderr_text();
 }
 
 }  // namespace

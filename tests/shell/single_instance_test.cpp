@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,10 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 #include "lib/fake_backend.h"
+#include "shell/launch_wire.h"
+#include "support/unix_connections.h"
 
 namespace shell {
 namespace {
@@ -70,9 +73,10 @@ class SingleInstanceTest : public ::testing::Test {
     });
   }
 
-  // Runs the main context until the child ends; its exit code.
-  int run_until_exit(pid_t child) {
-    auto until = std::chrono::steady_clock::now() + 15s;
+  // Runs the main context until the child ends (or only waits, while this
+  // first copy is paused); its exit code.
+  int run_until_exit(pid_t child, bool first_runs = true, std::chrono::seconds limit = 15s) {
+    auto until = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > until) {
@@ -80,11 +84,53 @@ class SingleInstanceTest : public ::testing::Test {
         waitpid(child, &status, 0);
         return -1;
       }
-      g_main_context_iteration(nullptr, FALSE);
+      if (first_runs) g_main_context_iteration(nullptr, FALSE);
       std::this_thread::sleep_for(5ms);
     }
-    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    for (int i = 0; first_runs && i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs the main context until `done` holds; false when `limit` passed first.
+  template <typename Done>
+  bool run_until(Done done, std::chrono::seconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+
+  // A client connected to the first copy's socket.
+  int connect_client(int flags = 0) const {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path().c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // A client that has sent a whole launch ("/usr/bin/prog x"), not confirmed yet.
+  int client_with_launch() const {
+    int fd = connect_client();
+    const std::string framed = launch_wire::frame(encode_launch({{"/usr/bin/prog", "x"}, "/"}));
+    if (fd >= 0 && send(fd, framed.data(), framed.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(framed.size())) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // Runs the main context until the client reads the acknowledgement.
+  bool acknowledged(int client) {
+    char byte = 0;
+    return run_until([&] { return recv(client, &byte, 1, MSG_DONTWAIT) == 1; }, 10s) && byte == launch_wire::ACK;
   }
 
   // A child that sends raw bytes framed as a launch (by the given length,
@@ -174,27 +220,47 @@ TEST_F(SingleInstanceTest, DropsMalformedAndOversizedMessagesAndOtherUsers) {
   service.stop();
 }
 
-// A later copy in a child process: its exit code and, when the hand-over
-// failed, the error text the copy would end with.
-std::pair<int, std::string> later_copy(SingleInstanceTest& test, const Launch& launch) {
+// A later copy in a child process, and the pipe it reports on: the error
+// text its start failed with (it then exits 4), or "first copy" when it
+// took the lock (it then waits to be killed).
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+};
+Child later_copy_child(SingleInstanceTest& test, const Launch& launch) {
   int out[2];
-  if (pipe(out) != 0) return {-1, "no pipe"};
+  if (pipe(out) != 0) return {};
   pid_t child = fork();
   if (child == 0) {
     close(out[0]);
     Service later = single_instance_service(launch, [](const AppHandle&, const auto&, const auto&) {});
     auto started = later.start(test.fake.first);
-    std::string text = started ? "start returned" : started.error();
+    std::string text = started ? "first copy" : started.error();
     (void)!write(out[1], text.data(), text.size());
-    _exit(4);  // start returns only when the hand-over failed
+    close(out[1]);
+    if (!started) _exit(4);
+    for (;;) pause();
   }
   close(out[1]);
-  int code = test.run_until_exit(child);
+  return {child, out[0]};
+}
+
+// What the child wrote, up to its closing the pipe.
+std::string report(const Child& child) {
   std::string text;
   char chunk[512];
-  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
-  close(out[0]);
-  return {code, text};
+  for (ssize_t n; (n = read(child.out, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+  close(child.out);
+  return text;
+}
+
+// A later copy's exit code and, when the hand-over failed, the error text
+// the copy would end with.
+std::pair<int, std::string> later_copy(SingleInstanceTest& test, const Launch& launch, bool first_runs = true) {
+  Child child = later_copy_child(test, launch);
+  if (child.pid < 0) return {-1, "no child"};
+  int code = test.run_until_exit(child.pid, first_runs, 30s);
+  return {code, report(child)};
 }
 
 TEST_F(SingleInstanceTest, ALaunchTheFirstCopyDoesNotTakeFailsTheLaterCopy) {
@@ -267,6 +333,131 @@ TEST_F(SingleInstanceTest, ALaunchAnsweredTooLateFailsTheLaterCopyAndIsDropped) 
   EXPECT_EQ(later_copy(*this, {{"/usr/bin/prog", "x"}, "/"}).first, 0);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].args, (std::vector<std::string>{"/usr/bin/prog", "x"}));
+  service.stop();
+}
+
+TEST_F(SingleInstanceTest, APausedFirstCopyEndsEachLaterCopyWithinTheDeadlineAndActsOnNone) {
+  Service service = first();
+  ASSERT_TRUE(service.start(fake.first));
+  // Paused: this copy runs nothing while the later copies wait. A launch
+  // larger than the socket's buffer, then a listen queue full of
+  // connections whose copies gave up.
+  const std::string big(120'000, 'x');
+  std::vector<int> queued;
+  for (bool fill_queue : {false, true}) {
+    SCOPED_TRACE(fill_queue ? "a full listen queue" : "a launch larger than the socket's buffer");
+    for (int fd; fill_queue && (fd = connect_client(SOCK_NONBLOCK)) >= 0;) queued.push_back(fd);
+    const Launch launch = fill_queue ? Launch{{"/usr/bin/prog", "--show-pet"}, "/"} : Launch{{"/usr/bin/prog", big, big}, "/"};
+    auto started = std::chrono::steady_clock::now();
+    auto [code, text] = later_copy(*this, launch, false);
+    EXPECT_EQ(code, 4) << text;
+    EXPECT_NE(text.find("did not answer"), std::string::npos) << text;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);  // its 10 seconds, and no more
+  }
+  ASSERT_FALSE(queued.empty());
+  // Resumed: the queue drains and the next launch goes through.
+  for (int fd : queued) close(fd);
+  EXPECT_EQ(later_copy(*this, {{"/usr/bin/prog", "next"}, "/"}).first, 0);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].args, (std::vector<std::string>{"/usr/bin/prog", "next"}));
+  service.stop();
+}
+
+TEST_F(SingleInstanceTest, WhenTheFirstCopyEndsDuringTheExchangeTheLaterCopyStartsAsTheFirst) {
+  for (const char* how : {"killed", "quits"}) {
+    SCOPED_TRACE(how);
+    // The first copy in a process of its own, paused: it never answers.
+    int ready[2], quit[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(quit), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+      Service service = first();
+      if (!service.start(fake.first)) _exit(2);
+      (void)!write(ready[1], "r", 1);
+      char byte = 0;
+      if (read(quit[0], &byte, 1) == 1) service.stop();  // the quit's release; the process lives on
+      for (;;) pause();
+    }
+    close(ready[1]);
+    close(quit[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    Child later = later_copy_child(*this, {{"/usr/bin/prog", "--show-pet"}, "/"});
+    ASSERT_TRUE(run_until([&] { return testsupport::unix_connections_to(socket_path()) > 0; }, 10s));
+    if (std::string_view(how) == "killed") {
+      kill(holder, SIGKILL);
+    } else {
+      ASSERT_EQ(write(quit[1], "q", 1), 1);
+    }
+    EXPECT_EQ(report(later), "first copy");
+    // It holds the lock and listens for the copies after it.
+    int lock = open(lock_path().c_str(), O_RDWR);
+    EXPECT_NE(flock(lock, LOCK_EX | LOCK_NB), 0);
+    close(lock);
+    int client = connect_client();
+    EXPECT_GE(client, 0);
+    if (client >= 0) close(client);
+    for (pid_t pid : {later.pid, holder}) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    close(quit[1]);
+  }
+}
+
+TEST_F(SingleInstanceTest, AnAcknowledgedLaunchNeverConfirmedIsDroppedWithItsConnection) {
+  Service service = first();
+  ASSERT_TRUE(service.start(fake.first));
+  int client = client_with_launch();
+  ASSERT_GE(client, 0);
+  ASSERT_TRUE(acknowledged(client));
+  // Neither a confirmation nor a hang-up: the first copy hangs up after its patience.
+  char byte = 0;
+  EXPECT_TRUE(run_until([&] { return recv(client, &byte, 1, MSG_DONTWAIT) == 0; }, 15s));
+  (void)!send(client, "g", 1, MSG_NOSIGNAL);  // too late
+  for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+  close(client);
+  EXPECT_TRUE(received.empty());
+  service.stop();
+}
+
+TEST_F(SingleInstanceTest, WithoutADescriptorLeftTheFirstCopyWaitsInsteadOfSpinningAndAcceptsLater) {
+  Service service = first();
+  ASSERT_TRUE(service.start(fake.first));
+  // A launch queued while accepting it fails for want of a descriptor.
+  int client = client_with_launch();
+  ASSERT_GE(client, 0);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit saved = limit;
+  int highest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    highest = std::max(highest, std::stoi(entry.path().filename().string()));
+  }
+  limit.rlim_cur = static_cast<rlim_t>(highest + 1);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  std::vector<int> fillers;  // the gaps below the limit
+  for (int fd; (fd = dup(client)) >= 0;) fillers.push_back(fd);
+
+  // A second of the main loop, woken by a tick every 50 ms besides.
+  guint tick = g_timeout_add(50, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+  int dispatched = 0;
+  for (auto until = std::chrono::steady_clock::now() + 1s; std::chrono::steady_clock::now() < until;) {
+    if (g_main_context_iteration(nullptr, TRUE)) ++dispatched;
+  }
+  g_source_remove(tick);
+  for (int fd : fillers) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_LT(dispatched, 100);  // the ticks and a few tries; a busy loop makes thousands
+
+  // With descriptors again, the queued launch is taken.
+  ASSERT_TRUE(acknowledged(client));
+  ASSERT_EQ(send(client, "g", 1, MSG_NOSIGNAL), 1);
+  EXPECT_TRUE(run_until([&] { return received.size() == 1; }, 5s));
+  close(client);
   service.stop();
 }
 
