@@ -172,9 +172,7 @@ TEST(DownloadTest, AFramesDownloadAsksOnlyAfterTheUsersClick) {
   auto r = start_with_workspace(server, service);
   ASSERT_TRUE(r.driver) << r.program->stderr_text();
   auto& d = *r.driver;
-  ASSERT_TRUE(d.close_window());  // the session's own view would lie over the main window
-  ASSERT_TRUE(signed_in_on_workspace(d, service));
-  auto main = shown(*r.program, "Veltrix");
+  auto main = workspace_for_clicks(r, service);
   ASSERT_TRUE(main);
   auto dialog_asks = [&](const std::string& name) -> testing::AssertionResult {
     auto dialog = shown(*r.program, name);

@@ -32,6 +32,20 @@ testing::AssertionResult signed_in_on_workspace(WebDriver& d, const std::string&
   return open_in(d, main, service + "/workspace", "workspace");
 }
 
+std::optional<XWindow> workspace_for_clicks(const WorkspaceProgram& r, const std::string& service) {
+  if (!r.driver) return std::nullopt;
+  auto& d = *r.driver;
+  if (auto closed = d.close_window(); !closed) {
+    ADD_FAILURE() << closed.error();
+    return std::nullopt;
+  }
+  if (auto signed_in = signed_in_on_workspace(d, service); !signed_in) {
+    ADD_FAILURE() << signed_in.message();
+    return std::nullopt;
+  }
+  return wait_for_window(r.program->pid(), "Veltrix", [](const XWindow& w) { return w.mapped; });
+}
+
 void serve_framed_ad(testsupport::HttpsServer& server) {
   // Frames of its own that are sent on to a program link and a mail address.
   for (const auto& [path, to] : {std::pair{"/to-signout", "veltrix-desktop://auth/signout"},

@@ -4,6 +4,7 @@
 // other host, and a framed ad that tries, with nobody clicking, everything
 // a page can do to act for the user.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,11 @@ void serve_workspace(testsupport::HttpsServer& server, const std::string& frame_
 
 // Signed in on the main window's workspace, with the driver there.
 testing::AssertionResult signed_in_on_workspace(WebDriver& driver, const std::string& service);
+
+// The main window as the window manager shows it, for the pointer to click,
+// once the program is signed in on the workspace and the driver session's
+// own view (which would lie over it) is closed; none on a failure.
+std::optional<XWindow> workspace_for_clicks(const WorkspaceProgram& running, const std::string& service);
 
 // The ad at "/ad", and the frames of its own that it sends on to a program
 // link and a mail address.

@@ -48,11 +48,9 @@ TEST(HostileFrameTest, AUsersClickInAFrameOpensItsLinkOnceAndTheFrameStays) {
   auto r = start_with_workspace(server, service);
   ASSERT_TRUE(r.driver) << r.program->stderr_text();
   auto& d = *r.driver;
-  ASSERT_TRUE(d.close_window());  // the session's own view would lie over the main window
-  ASSERT_TRUE(signed_in_on_workspace(d, service));
-  const auto views = d.handles().size();
-  auto main = wait_for_window(r.program->pid(), "Veltrix", [](const XWindow& w) { return w.mapped; });
+  auto main = workspace_for_clicks(r, service);
   ASSERT_TRUE(main);
+  const auto views = d.handles().size();
 
   ASSERT_TRUE(user_clicks(d, *main, "mail", 100, 25));
   EXPECT_EQ(r.system->opened(1), std::vector<std::string>{"mailto:help@example.org?subject=Case"});
@@ -99,11 +97,9 @@ TEST(HostileFrameTest, PressesMadeElsewhereLetOneClickOpenOneWindowAndTypedKeysA
   auto r = start_with_workspace(server, service);
   ASSERT_TRUE(r.driver) << r.program->stderr_text();
   auto& d = *r.driver;
-  ASSERT_TRUE(d.close_window());  // the session's own view would lie over the main window
-  ASSERT_TRUE(signed_in_on_workspace(d, service));
-  ASSERT_TRUE(d.execute("window.__other = arguments[0]; return true;", Json::array({other})));
-  auto main = wait_for_window(r.program->pid(), "Veltrix", [](const XWindow& w) { return w.mapped; });
+  auto main = workspace_for_clicks(r, service);
   ASSERT_TRUE(main);
+  ASSERT_TRUE(d.execute("window.__other = arguments[0]; return true;", Json::array({other})));
 
   // The button's one click opens one of its four windows.
   ASSERT_TRUE(user_clicks(d, *main, "four", 100, 25));
