@@ -31,6 +31,7 @@ shell::WindowAttributes main_window_attributes(const shell::AppHandle& app) {
   shell::WindowAttributes a;
   a.label = std::string(MAIN_WINDOW_LABEL);
   a.url = std::string(MAIN_WINDOW_PAGE);
+  a.url_after_ends = std::string(MAIN_WINDOW_PAGE_AFTER_ENDS);
   a.title = std::string(MAIN_WINDOW_TITLE);
   a.inner_size = {1280, 820};
   a.min_inner_size = shell::LogicalSize{960, 640};

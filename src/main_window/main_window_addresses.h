@@ -22,6 +22,9 @@ inline constexpr std::string_view SETTINGS_INVALID_TEXT = "桌面助手设置地
 
 // The page the main window is built with, relative to the local page origin.
 inline constexpr std::string_view MAIN_WINDOW_PAGE = "index.html?view=main";
+// The main view when the pages the window showed kept ending its web
+// process: it does not hand the session to the workspace by itself.
+inline constexpr std::string_view MAIN_WINDOW_PAGE_AFTER_ENDS = "index.html?view=main&stopped=1";
 
 // The local page origin + "/index.html?view=main".
 Outcome<platform::url::Url> local_main_view_url();

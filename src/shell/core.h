@@ -41,6 +41,7 @@ struct WindowRecord {
   bool frame_guard = false;
   std::deque<std::pair<std::string, std::function<void()>>> held;
   UserClicks clicks;
+  ActivatedNavigations activated;
   // Loads started in the view, and the address started again after the
   // network cancelled it (until a page commits).
   std::uint64_t loads_started = 0;
@@ -134,11 +135,18 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   void on_frame_guard(const std::string& label, bool running);
   // The view's web process ended: its page loads again (process_ends.h).
   void on_web_process_ended(const std::string& label);
+  // The window is mapped or takes the focus: a page that was left loads again.
+  void on_window_shown(const std::string& label);
   void on_new_window_request(const std::string& label, const std::string& url, bool user_gesture);
   void on_download_started(WebKitDownload* download);
   void on_user_press(const std::string& label);
   // Uses the user's latest press on the view, if it is still alive (UserClicks).
   bool use_press(const std::string& label);
+  // A navigation of one of the view's frames came with the user's gesture.
+  void on_activated_navigation(const std::string& label, const std::string& url);
+  // Whether a frame's download from the address may ask: the frame was sent
+  // there within the user's press (ActivatedNavigations), whose press it uses.
+  bool use_frame_activation(const std::string& label, const std::string& url);
   // True when the certificate verifies against the extra CA: it is then
   // allowed for the host and the page loaded again.
   bool on_tls_error(const std::string& label, const std::string& failing_uri, GTlsCertificate* certificate);
@@ -146,6 +154,8 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
  private:
+  // Loads the window's own page when its page was left (process_ends.h).
+  void revive_if_left(WindowRecord& record);
   bool restart_cancelled(const std::string& label, const std::string& failing_uri, const GError* error);
   // Allows a certificate that verifies against the extra CA for the host,
   // once; false when it does not verify or was allowed already.
@@ -156,7 +166,9 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   bool post(std::function<void()> task);
 
   WindowRecord* find(const std::string& label);
-  Outcome<WindowRecord*> require(const std::string& label);
+  // Runs f with the window `label` on the main thread; an error when there is none.
+  template <class F>
+  auto on_window(const std::string& label, F&& f) -> std::invoke_result_t<F, WindowRecord&>;
   Outcome<void> build_window_here(const WindowAttributes& attributes);
   WebKitWebView* make_view(const std::string& label, const WindowAttributes& attributes,
                            const std::string& channel_key);
@@ -218,6 +230,16 @@ auto Core::on_main(F&& f) -> decltype(f()) {
     }
   }
   return future.get();
+}
+
+template <class F>
+auto Core::on_window(const std::string& label, F&& f) -> std::invoke_result_t<F, WindowRecord&> {
+  using R = std::invoke_result_t<F, WindowRecord&>;
+  return on_main([&]() -> R {
+    auto* record = find(label);
+    if (!record) return fail("window not found");
+    return f(*record);
+  });
 }
 
 }  // namespace shell

@@ -4,7 +4,6 @@
 #include <libsoup/soup.h>
 
 #include "platform/url/url.h"
-#include "shell/certificate_probe.h"
 #include "shell/core.h"
 #include "shell/frame_guard.h"
 #include "shell/local_origin.h"
@@ -33,12 +32,14 @@ bool is_attachment(WebKitURIResponse* response) {
   return attachment;
 }
 
-// A frame's attachment is downloaded only after a press of the user's; the
-// top-level page's own responses are WebKit's to decide.
+// A frame's attachment is downloaded only when the frame was sent to it
+// within the user's press; the top-level page's own responses are WebKit's
+// to decide.
 gboolean on_response(WebKitResponsePolicyDecision* decision, Tag* tag) {
   if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
   if (!is_attachment(webkit_response_policy_decision_get_response(decision))) return FALSE;
-  if (tag->core->use_press(tag->label)) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  if (uri && tag->core->use_frame_activation(tag->label, uri)) return FALSE;
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   return TRUE;
 }
@@ -58,6 +59,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     tag->core->on_new_window_request(tag->label, uri_of(action), gesture);
     return TRUE;
   }
+  if (gesture) tag->core->on_activated_navigation(tag->label, uri_of(action));
   if (tag->core->allow_navigation(tag->label, uri_of(action), gesture)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -80,6 +82,14 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   auto* tag = static_cast<Tag*>(data);
   tag->core->on_frame_guard(tag->label, true);
   return TRUE;
+}
+
+// The view is mapped with its window, or its window takes the focus.
+void on_shown(GtkWidget*, gpointer data) { static_cast<Tag*>(data)->core->on_window_shown(static_cast<Tag*>(data)->label); }
+
+gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer data) {
+  static_cast<Tag*>(data)->core->on_window_shown(static_cast<Tag*>(data)->label);
+  return FALSE;
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -124,17 +134,39 @@ void Core::connect_navigation(WebKitWebView* view, const std::string& label) {
   connect_tagged(view, "load-failed", on_load_failed, this, label);
   connect_tagged(view, "user-message-received", on_user_message, this, label);
   connect_tagged(view, "web-process-terminated", on_web_process_terminated, this, label);
+  connect_tagged(view, "map", on_shown, this, label);
+  connect_tagged(view, "focus-in-event", on_focus_in, this, label);
   connect_tagged(view, "button-press-event", on_button_press, this, label);
   connect_tagged(view, "key-press-event", on_key_press, this, label);
 }
 
+void Core::on_window_shown(const std::string& label) {
+  if (auto* record = find(label)) revive_if_left(*record);
+}
+
 void Core::on_user_press(const std::string& label) {
-  if (auto* record = find(label)) note_click(record->clicks, std::chrono::steady_clock::now());
+  auto* record = find(label);
+  if (!record) return;
+  note_click(record->clicks, std::chrono::steady_clock::now());
+  if (record->process_ends.left) {
+    revive_if_left(*record);
+  } else {
+    note_moved_on(record->process_ends);
+  }
 }
 
 bool Core::use_press(const std::string& label) {
   auto* record = find(label);
   return record && use_click(record->clicks, std::chrono::steady_clock::now());
+}
+
+void Core::on_activated_navigation(const std::string& label, const std::string& url) {
+  if (auto* record = find(label)) note_activated(record->activated, url, std::chrono::steady_clock::now());
+}
+
+bool Core::use_frame_activation(const std::string& label, const std::string& url) {
+  auto* record = find(label);
+  return record && use_activated(record->activated, url, std::chrono::steady_clock::now()) && use_press(label);
 }
 
 bool Core::allow_navigation(const std::string& label, const std::string& url, bool user_gesture) {
@@ -183,43 +215,6 @@ bool Core::on_top_level_failed(const std::string& label, const std::string& fail
   return true;
 }
 
-// WebKit shows a load that the network cancelled on its own as an error
-// page ("Operation was cancelled"). Seen now and then on a busy machine
-// for the first load from a server whose certificate the extra CA signed:
-// the certificate is then never offered to on_tls_error, and a load
-// started again fails the same way. So an http(s) load that no newer one
-// replaced starts again, once, after the server's certificate is asked
-// for and checked against the extra CA; one that another load replaced
-// just ends.
-bool Core::restart_cancelled(const std::string& label, const std::string& failing_uri, const GError* error) {
-  if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return false;
-  auto* record = find(label);
-  if (!record) return true;
-  auto parsed = platform::url::parse(failing_uri);
-  if (!parsed || (parsed->scheme != "https" && parsed->scheme != "http") || record->restarted == failing_uri) {
-    return true;
-  }
-  record->restarted = failing_uri;
-  auto self = shared_from_this();
-  auto again = [self, label, failing_uri, started = record->loads_started] {
-    auto* r = self->find(label);
-    if (r && r->loads_started == started && !webkit_web_view_is_loading(r->view)) {
-      webkit_web_view_load_uri(r->view, failing_uri.c_str());
-    }
-  };
-  if (parsed->scheme != "https" || !extra_ca_) {
-    post(std::move(again));
-    return true;
-  }
-  const std::string host = tls_host(*parsed);
-  const std::uint16_t port = parsed->port.value_or(443);
-  probe_certificate(host, port, [self, host, port, again](GTlsCertificate* certificate) {
-    if (certificate) self->trust_by_extra_ca(host, port, certificate);
-    again();
-  });
-  return true;
-}
-
 void Core::on_frame_guard(const std::string& label, bool running) {
   auto* record = find(label);
   if (!record) return;
@@ -230,17 +225,17 @@ void Core::on_frame_guard(const std::string& label, bool running) {
 void Core::on_web_process_ended(const std::string& label) {
   auto* record = find(label);
   if (!record || record->destroying) return;
+  const auto& a = record->attributes;
   std::string url;
   switch (on_process_end(record->process_ends, std::chrono::steady_clock::now())) {
     case ProcessEndStep::LoadShown:
       // The page the window showed, not a load that was under way (it may
       // be what ended the process); it goes through the window's rule like
       // any other load.
-      url = record->committed;
-      if (!url.empty()) break;
-      [[fallthrough]];
+      url = record->committed.empty() ? resolve_page_url(context_, a.url) : record->committed;
+      break;
     case ProcessEndStep::LoadOwnPage:
-      url = resolve_page_url(context_, record->attributes.url);
+      url = resolve_page_url(context_, a.url_after_ends.empty() ? a.url : a.url_after_ends);
       break;
     case ProcessEndStep::Stay:
       return;
@@ -251,6 +246,11 @@ void Core::on_web_process_ended(const std::string& label) {
     auto* r = self->find(label);
     if (r && r->view == view && !r->destroying) webkit_web_view_load_uri(view, url.c_str());
   });
+}
+
+void Core::revive_if_left(WindowRecord& record) {
+  if (record.destroying || !revive(record.process_ends)) return;
+  webkit_web_view_load_uri(record.view, resolve_page_url(context_, record.attributes.url).c_str());
 }
 
 void Core::on_new_window_request(const std::string& label, const std::string& url, bool user_gesture) {

@@ -19,8 +19,6 @@ namespace shell {
 
 namespace {
 
-constexpr const char* NOT_FOUND = "window not found";
-
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* tag = static_cast<Tag*>(data);
   tag->core->on_close_request(tag->label);
@@ -129,12 +127,6 @@ WindowRecord* Core::find(const std::string& label) {
   return it->second.get();
 }
 
-Outcome<WindowRecord*> Core::require(const std::string& label) {
-  auto* record = find(label);
-  if (!record) return fail(NOT_FOUND);
-  return record;
-}
-
 std::vector<std::string> Core::window_labels() {
   return on_main([&] {
     std::vector<std::string> labels;
@@ -237,19 +229,17 @@ void Core::on_destroyed(GtkWidget* window, const std::string& label) {
 }
 
 Outcome<void> Core::show(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    gtk_widget_show((*r)->window);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    revive_if_left(w);
+    gtk_widget_show(w.window);
     return {};
   });
 }
 
 Outcome<void> Core::show_without_activating(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    GtkWidget* widget = (*r)->window;
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    revive_if_left(w);
+    GtkWidget* widget = w.window;
     GtkWindow* window = GTK_WINDOW(widget);
     if (!gtk_widget_get_visible(widget)) {
       // A user time of 0 on the map tells the window manager not to focus it.
@@ -264,100 +254,80 @@ Outcome<void> Core::show_without_activating(const std::string& label) {
 }
 
 Outcome<void> Core::hide(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    gtk_widget_hide((*r)->window);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    gtk_widget_hide(w.window);
     return {};
   });
 }
 
 Outcome<void> Core::close(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
+  return on_window(label, [&](WindowRecord&) -> Outcome<void> {
     on_close_request(label);
     return {};
   });
 }
 
 Outcome<void> Core::destroy(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    (*r)->destroying = true;
-    gtk_widget_destroy((*r)->window);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    w.destroying = true;
+    gtk_widget_destroy(w.window);
     return {};
   });
 }
 
 Outcome<bool> Core::is_visible(const std::string& label) {
-  return on_main([&]() -> Outcome<bool> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    return static_cast<bool>(gtk_widget_get_visible((*r)->window));
+  return on_window(label, [&](WindowRecord& w) -> Outcome<bool> {
+    return static_cast<bool>(gtk_widget_get_visible(w.window));
   });
 }
 
 Outcome<bool> Core::is_minimized(const std::string& label) {
-  return on_main([&]() -> Outcome<bool> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    GdkWindow* gdk = gtk_widget_get_window((*r)->window);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<bool> {
+    GdkWindow* gdk = gtk_widget_get_window(w.window);
     return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
   });
 }
 
 Outcome<void> Core::minimize(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    gtk_window_iconify(GTK_WINDOW((*r)->window));
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    gtk_window_iconify(GTK_WINDOW(w.window));
     return {};
   });
 }
 
 Outcome<void> Core::unminimize(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    gtk_window_deiconify(GTK_WINDOW((*r)->window));
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    revive_if_left(w);
+    gtk_window_deiconify(GTK_WINDOW(w.window));
     return {};
   });
 }
 
 Outcome<void> Core::set_focus(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    gtk_window_present(GTK_WINDOW((*r)->window));
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    revive_if_left(w);
+    gtk_window_present(GTK_WINDOW(w.window));
     return {};
   });
 }
 
 Outcome<void> Core::set_always_on_top(const std::string& label, bool on) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    gtk_window_set_keep_above(GTK_WINDOW((*r)->window), on);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    gtk_window_set_keep_above(GTK_WINDOW(w.window), on);
     return {};
   });
 }
 
 Outcome<void> Core::set_skip_taskbar(const std::string& label, bool skip) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW((*r)->window), skip);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w.window), skip);
     return {};
   });
 }
 
 Outcome<void> Core::center(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    GtkWidget* window = (*r)->window;
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    GtkWidget* window = w.window;
     GdkWindow* gdk = gtk_widget_get_window(window);
     GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(gtk_widget_get_display(window), gdk) : nullptr;
     if (!monitor) monitor = placement_monitor(window);
@@ -368,21 +338,17 @@ Outcome<void> Core::center(const std::string& label) {
 }
 
 Outcome<PhysicalPosition> Core::outer_position(const std::string& label) {
-  return on_main([&]() -> Outcome<PhysicalPosition> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
+  return on_window(label, [&](WindowRecord& w) -> Outcome<PhysicalPosition> {
     int x = 0, y = 0;
-    gtk_window_get_position(GTK_WINDOW((*r)->window), &x, &y);
-    int scale = scale_of((*r)->window);
+    gtk_window_get_position(GTK_WINDOW(w.window), &x, &y);
+    int scale = scale_of(w.window);
     return PhysicalPosition{x * scale, y * scale};
   });
 }
 
 Outcome<PhysicalSize> Core::outer_size(const std::string& label) {
-  return on_main([&]() -> Outcome<PhysicalSize> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    GtkWidget* window = (*r)->window;
+  return on_window(label, [&](WindowRecord& w) -> Outcome<PhysicalSize> {
+    GtkWidget* window = w.window;
     int scale = scale_of(window);
     int width = 0, height = 0;
     outer_extent(window, width, height);
@@ -392,32 +358,26 @@ Outcome<PhysicalSize> Core::outer_size(const std::string& label) {
 }
 
 Outcome<PhysicalSize> Core::inner_size(const std::string& label) {
-  return on_main([&]() -> Outcome<PhysicalSize> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
+  return on_window(label, [&](WindowRecord& w) -> Outcome<PhysicalSize> {
     int width = 0, height = 0;
-    gtk_window_get_size(GTK_WINDOW((*r)->window), &width, &height);
-    int scale = scale_of((*r)->window);
+    gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+    int scale = scale_of(w.window);
     return PhysicalSize{static_cast<std::uint32_t>(std::max(0, width * scale)),
                         static_cast<std::uint32_t>(std::max(0, height * scale))};
   });
 }
 
 Outcome<double> Core::scale_factor(const std::string& label) {
-  return on_main([&]() -> Outcome<double> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    return static_cast<double>(scale_of((*r)->window));
+  return on_window(label, [&](WindowRecord& w) -> Outcome<double> {
+    return static_cast<double>(scale_of(w.window));
   });
 }
 
 Outcome<std::optional<Monitor>> Core::current_monitor(const std::string& label) {
-  return on_main([&]() -> Outcome<std::optional<Monitor>> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    GdkWindow* gdk = gtk_widget_get_window((*r)->window);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<std::optional<Monitor>> {
+    GdkWindow* gdk = gtk_widget_get_window(w.window);
     if (!gdk) return std::optional<Monitor>{};
-    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display((*r)->window), gdk);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(w.window), gdk);
     if (!monitor) return std::optional<Monitor>{};
     return std::optional<Monitor>{monitor_of(monitor)};
   });
@@ -447,69 +407,59 @@ Outcome<std::optional<Monitor>> Core::primary_monitor() {
 }
 
 Outcome<void> Core::set_position(const std::string& label, PhysicalPosition position) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    int scale = scale_of((*r)->window);
-    gtk_window_move(GTK_WINDOW((*r)->window), position.x / scale, position.y / scale);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    int scale = scale_of(w.window);
+    gtk_window_move(GTK_WINDOW(w.window), position.x / scale, position.y / scale);
     return {};
   });
 }
 
 Outcome<void> Core::set_size(const std::string& label, LogicalSize size) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
     if (!(std::isfinite(size.width) && std::isfinite(size.height)) || size.width < 1 || size.height < 1) {
       return fail("invalid window size");
     }
-    const auto& a = (*r)->attributes;
+    const auto& a = w.attributes;
     size = clamp_size(size, a);
     int width = logical(size.width), height = logical(size.height);
-    if (!a.resizable) apply_size_hints(GTK_WINDOW((*r)->window), a, size);
-    gtk_window_resize(GTK_WINDOW((*r)->window), width, height);
+    if (!a.resizable) apply_size_hints(GTK_WINDOW(w.window), a, size);
+    gtk_window_resize(GTK_WINDOW(w.window), width, height);
     return {};
   });
 }
 
 Outcome<void> Core::set_ignore_cursor_events(const std::string& label, bool ignore) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
     if (ignore) {
       cairo_region_t* empty = cairo_region_create();
-      gtk_widget_input_shape_combine_region((*r)->window, empty);
+      gtk_widget_input_shape_combine_region(w.window, empty);
       cairo_region_destroy(empty);
     } else {
-      gtk_widget_input_shape_combine_region((*r)->window, nullptr);
+      gtk_widget_input_shape_combine_region(w.window, nullptr);
     }
     return {};
   });
 }
 
 Outcome<void> Core::navigate(const std::string& label, const std::string& url) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    webkit_web_view_load_uri((*r)->view, resolve_page_url(context_, url).c_str());
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    // Sent to a page by the program: a page that was left is left no more.
+    if (!revive(w.process_ends)) note_moved_on(w.process_ends);
+    webkit_web_view_load_uri(w.view, resolve_page_url(context_, url).c_str());
     return {};
   });
 }
 
 Outcome<std::string> Core::url(const std::string& label) {
-  return on_main([&]() -> Outcome<std::string> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    const char* uri = webkit_web_view_get_uri((*r)->view);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<std::string> {
+    const char* uri = webkit_web_view_get_uri(w.view);
     return std::string(uri ? uri : "");
   });
 }
 
 Outcome<NativeHandle> Core::native_handle(const std::string& label) {
-  return on_main([&]() -> Outcome<NativeHandle> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    GdkWindow* gdk = gtk_widget_get_window((*r)->window);
+  return on_window(label, [&](WindowRecord& w) -> Outcome<NativeHandle> {
+    GdkWindow* gdk = gtk_widget_get_window(w.window);
     if (!gdk) return fail("the window has no native window yet");
 #ifdef GDK_WINDOWING_X11
     if (GDK_IS_X11_WINDOW(gdk)) return NativeHandle{NativeHandle::Kind::X11, gdk_x11_window_get_xid(gdk)};
@@ -522,10 +472,9 @@ Outcome<NativeHandle> Core::native_handle(const std::string& label) {
 }
 
 Outcome<void> Core::raise_and_activate(const std::string& label) {
-  return on_main([&]() -> Outcome<void> {
-    auto r = require(label);
-    if (!r) return fail(r.error());
-    GtkWidget* window = (*r)->window;
+  return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
+    revive_if_left(w);
+    GtkWidget* window = w.window;
     GdkWindow* gdk = gtk_widget_get_window(window);
     if (!gdk) return fail("the window has no native window yet");
     gtk_window_deiconify(GTK_WINDOW(window));

@@ -1,5 +1,7 @@
 #include "shell/page_decisions.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/url/url.h"
@@ -25,6 +27,26 @@ NewWindowStep new_window_step(std::string_view url, bool user_click, bool window
     return system_scope_admits ? NewWindowStep::OpenWithSystem : NewWindowStep::Drop;
   }
   return NewWindowStep::Drop;
+}
+
+namespace {
+
+std::string_view without_fragment(std::string_view url) { return url.substr(0, url.find('#')); }
+
+}  // namespace
+
+void note_activated(ActivatedNavigations& navigations, std::string_view url, std::chrono::steady_clock::time_point now) {
+  navigations.list.emplace_back(std::string(without_fragment(url)), now);
+  if (navigations.list.size() > ACTIVATED_NAVIGATION_LIMIT) navigations.list.pop_front();
+}
+
+bool use_activated(ActivatedNavigations& navigations, std::string_view url, std::chrono::steady_clock::time_point now) {
+  auto& list = navigations.list;
+  std::erase_if(list, [&](const auto& n) { return now - n.second > ACTIVATED_NAVIGATION_LIFETIME; });
+  auto it = std::find_if(list.rbegin(), list.rend(), [&](const auto& n) { return n.first == without_fragment(url); });
+  if (it == list.rend()) return false;
+  list.erase(std::next(it).base());
+  return true;
 }
 
 void note_click(UserClicks& clicks, std::chrono::steady_clock::time_point now) { clicks.unused = now; }

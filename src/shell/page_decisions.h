@@ -5,8 +5,12 @@
 // and the frames it holds act for the user only with the user's click.
 
 #include <chrono>
+#include <cstddef>
+#include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "shell/window_attributes.h"
 
@@ -55,6 +59,23 @@ struct UserClicks {
 // A press counts for this long, as long as WebKit lets a page's later
 // scripts act on it.
 inline constexpr std::chrono::seconds CLICK_LIFETIME{5};
+
+// The addresses that the page's frames were sent to within a press of the
+// user's (WebKit's navigation action carries the gesture), until a download
+// uses one. A frame's download asks only for such an address: a press on the
+// page lets no other frame's download ask.
+struct ActivatedNavigations {
+  std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> list;
+};
+
+// How long a navigation with the user's gesture may take to answer with a
+// download, and how many a page keeps (the oldest goes first).
+inline constexpr std::chrono::seconds ACTIVATED_NAVIGATION_LIFETIME{60};
+inline constexpr std::size_t ACTIVATED_NAVIGATION_LIMIT = 16;
+
+void note_activated(ActivatedNavigations& navigations, std::string_view url, std::chrono::steady_clock::time_point now);
+// Uses the latest live navigation to the address (its fragment aside); false when there is none.
+bool use_activated(ActivatedNavigations& navigations, std::string_view url, std::chrono::steady_clock::time_point now);
 
 // A press replaces one that no request has used.
 void note_click(UserClicks& clicks, std::chrono::steady_clock::time_point now);

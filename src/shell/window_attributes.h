@@ -33,6 +33,9 @@ struct WindowAttributes {
   std::string label;
   // A path on the local page origin ("index.html?view=pet") or an absolute URL.
   std::string url = "index.html";
+  // The page loaded instead of the last one when the window's pages keep
+  // ending its web process (process_ends.h); empty: `url`.
+  std::string url_after_ends;
   std::string title;
   LogicalSize inner_size{800, 600};
   std::optional<LogicalSize> min_inner_size;

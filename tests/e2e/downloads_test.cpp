@@ -59,6 +59,22 @@ std::optional<XWindow> confirmation_over(const Program& program, unsigned long d
   return std::nullopt;
 }
 
+// The program signed in on the workspace, with the main window for the pointer to click in.
+struct Clickable {
+  WorkspaceProgram r;
+  std::optional<XWindow> main;
+};
+Clickable clickable_workspace(const testsupport::HttpsServer& server) {
+  const std::string service = local_host_origin(server);
+  Clickable c{start_with_workspace(server, service), std::nullopt};
+  if (!c.r.driver) {
+    ADD_FAILURE() << c.r.program->stderr_text();
+  } else {
+    c.main = workspace_for_clicks(c.r, service);
+  }
+  return c;
+}
+
 TEST(DownloadTest, AnAttachmentIsWrittenOnlyWhereTheUserChooses) {
   testsupport::HttpsServer server;
   const std::string service = local_host_origin(server), other = server.origin();
@@ -153,7 +169,8 @@ TEST(DownloadTest, AFramesDownloadAsksOnlyAfterTheUsersClick) {
     style="position:fixed;left:20px;top:400px">own</a>)");
   server.on("GET", "/widget", html_reply(widget({{"save", R"(href="/clicked.pdf")"},
                                                  {"fetch", R"(download="data.bin" href="/data.bin")"},
-                                                 {"indirect", R"(href="#")"}},
+                                                 {"indirect", R"(href="#")"},
+                                                 {"redirected", R"(href="/to-clicked")"}},
                                                 R"(document.getElementById('indirect').addEventListener('click', (e) => {
         e.preventDefault();
         document.getElementById('fetch').click();
@@ -162,18 +179,16 @@ TEST(DownloadTest, AFramesDownloadAsksOnlyAfterTheUsersClick) {
         if (e.data === 'script-download') document.getElementById('fetch').click();
         if (e.data === 'script-attachment') location.href = '/unasked.pdf';
       });)")));
+  server.on("GET", "/to-clicked", testsupport::Reply{302, "", "text/plain", {{"Location", "/clicked.pdf"}}, {}, {}});
   for (const char* name : {"clicked.pdf", "unasked.pdf"}) {
     server.on("GET", std::string("/") + name, attachment(name, "a case"));
   }
   for (const char* path : {"/data.bin", "/own.bin"}) {
     server.on("GET", path, testsupport::Reply{200, "bytes", "application/octet-stream", {}, {}, {}});
   }
-  const std::string service = local_host_origin(server);
-  auto r = start_with_workspace(server, service);
-  ASSERT_TRUE(r.driver) << r.program->stderr_text();
-  auto& d = *r.driver;
-  auto main = workspace_for_clicks(r, service);
+  auto [r, main] = clickable_workspace(server);
   ASSERT_TRUE(main);
+  auto& d = *r.driver;
   auto dialog_asks = [&](const std::string& name) -> testing::AssertionResult {
     auto dialog = shown(*r.program, name);
     if (!dialog) return testing::AssertionFailure() << "no dialog for " << name;
@@ -213,8 +228,74 @@ TEST(DownloadTest, AFramesDownloadAsksOnlyAfterTheUsersClick) {
   // A script's click on the download link that follows the user's click.
   ASSERT_TRUE(user_clicks(d, *main, "indirect", 100, 125));
   ASSERT_TRUE(dialog_asks("data.bin"));
+  // A link whose address redirects to an attachment.
+  ASSERT_TRUE(user_clicks(d, *main, "redirected", 100, 175));
+  ASSERT_TRUE(dialog_asks("clicked.pdf"));
   EXPECT_TRUE(files_named(r.program->root(), "clicked").empty());
   EXPECT_TRUE(files_named(r.program->root(), "unasked").empty());
+}
+
+// A framed ad that loads an attachment into a hidden frame of its own every
+// 250 ms gets no question from a press on the workspace, which lets only
+// the workspace's own download ask.
+TEST(DownloadTest, APressOnTheWorkspaceLetsNoFramedAdsDownloadAsk) {
+  testsupport::HttpsServer server;
+  serve_workspace(server, "/spammer", R"(<style>.own { position: fixed; left: 20px; width: 200px; height: 60px; }</style>
+    <button id="plain" class="own" style="top:340px">plain</button>
+    <button id="report" class="own" style="top:420px">report</button>
+    <script>
+    for (const e of document.querySelectorAll('.own')) {
+      e.addEventListener('pointermove', () => window.__messages.push('over:' + e.id));
+      e.addEventListener('click', () => window.__messages.push('click:' + e.id));
+    }
+    // The workspace's own frame, sent to its report by the click.
+    document.getElementById('report').addEventListener('click', () => {
+      const f = document.createElement('iframe');
+      f.style.display = 'none';
+      f.src = '/report.pdf';
+      document.body.appendChild(f);
+    });</script>)");
+  server.on("GET", "/spammer", html_reply(R"(<!doctype html><title>ad</title><body><script>
+    setInterval(() => {
+      const f = document.createElement('iframe');
+      f.style.display = 'none';
+      f.src = '/ad-file.pdf';
+      document.body.appendChild(f);
+    }, 250);</script>)"));
+  server.on("GET", "/ad-file.pdf", attachment("ad-file.pdf", "an ad"));
+  server.on("GET", "/report.pdf", attachment("report.pdf", "a report"));
+  auto [r, main] = clickable_workspace(server);
+  ASSERT_TRUE(main);
+  auto& d = *r.driver;
+  auto ad_requests = [&] {
+    int n = 0;
+    for (const auto& request : server.requests()) n += request.path == "/ad-file.pdf";
+    return n;
+  };
+  // Four more of the ad's attachments answered: time enough for a question.
+  auto ad_goes_on = [&] {
+    const int until_count = ad_requests() + 4;
+    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+      if (ad_requests() >= until_count) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  };
+  ASSERT_TRUE(ad_goes_on()) << "the ad did not load its attachments";
+
+  ASSERT_TRUE(user_clicks(d, *main, "plain", 120, 370));
+  ASSERT_TRUE(ad_goes_on());
+  EXPECT_TRUE(windows_of(r.program->pid(), "ad-file.pdf").empty()) << "the ad's download asked";
+
+  ASSERT_TRUE(user_clicks(d, *main, "report", 120, 450));
+  auto dialog = shown(*r.program, "report.pdf");
+  ASSERT_TRUE(dialog && wait_for_active(dialog->id, 10s));
+  EXPECT_TRUE(windows_of(r.program->pid(), "ad-file.pdf").empty());
+  press_key(XK_Escape);
+  ASSERT_TRUE(wait_until_gone(r.program->pid(), "report.pdf", 10s));
+  ASSERT_TRUE(ad_goes_on());
+  EXPECT_TRUE(windows_of(r.program->pid(), "ad-file.pdf").empty());
+  EXPECT_TRUE(files_named(r.program->root(), "ad-file").empty());
 }
 
 }  // namespace

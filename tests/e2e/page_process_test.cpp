@@ -6,12 +6,18 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "framed_workspace.h"
 #include "harness/process_tree.h"
 #include "page_actions.h"
+#include "private_bus.h"
 #include "screenshots.h"
+#include "status_watcher.h"
+#include "tray_client.h"
 
 namespace e2e {
 namespace {
@@ -20,6 +26,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* WEB_PROCESS = "WebKitWebProces";  // /proc/PID/comm keeps 15 bytes
 constexpr const char* MAIN_VIEW = "app://localhost/index.html?view=main";
+constexpr const char* CARD_AFTER_ENDS = "app://localhost/index.html?view=main&stopped=1";
+constexpr const char* CHAT_PAGE = "app://localhost/assistant-chat.html";
 
 // The web process of the current window, found by a buffer of 256 MiB that
 // its page fills and keeps.
@@ -49,17 +57,40 @@ bool wait_for_requests(const testsupport::HttpsServer& server, const std::string
 
 // With a new driver session, the window whose page starts with `url`, once
 // its page has loaded: a page loaded afresh, without the old one's ballast.
+// A page that ends its process meanwhile ends the session too: it is opened
+// again.
 testing::AssertionResult shown_again(WorkspaceProgram& r, const std::string& url) {
   if (auto attached = reattach(r); !attached) return attached;
-  auto& d = *r.driver;
   for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
-    if (auto handle = d.window_with_url(url); handle && d.switch_to(*handle)) {
+    auto& d = *r.driver;
+    auto listed = d.request("GET", "/window/handles");
+    if (!listed || !listed->is_array()) {
+      if (auto attached = reattach(r); !attached) return attached;
+      continue;
+    }
+    for (const auto& handle : *listed) {
+      if (!d.switch_to(handle.get<std::string>())) continue;
+      auto at = d.request("GET", "/url");
+      if (!at || !at->is_string() || !at->get<std::string>().starts_with(url)) continue;
       auto loaded = d.execute("return document.readyState === 'complete' && window.__ballast === undefined;");
       if (loaded && *loaded == true) return testing::AssertionSuccess();
     }
     std::this_thread::sleep_for(100ms);
   }
   return testing::AssertionFailure() << "no window shows " << url << " again";
+}
+
+// With a new driver session, the main window on its local main view with
+// the hand-off card's notice that the workspace kept ending its page.
+testing::AssertionResult handoff_card_waits(WorkspaceProgram& r) {
+  if (auto again = shown_again(r, CARD_AFTER_ENDS); !again) return again;
+  const std::string notice = "document.querySelector('.main-workspace-handoff [role=alert]')";
+  if (!wait_until(*r.driver, "return " + notice + " !== null;")) return testing::AssertionFailure() << "no notice";
+  auto text = r.driver->execute("return " + notice + ".textContent;");
+  if (!text || *text != "工作台页面多次意外停止，请点击“重新打开”重试。") {
+    return testing::AssertionFailure() << text.value_or(Json()).dump();
+  }
+  return testing::AssertionSuccess();
 }
 
 // A framed page of the other host sends itself, or the workspace sends
@@ -122,15 +153,14 @@ TEST(PageProcessTest, AKilledWebProcessLoadsTheWindowsPageAgainWithoutLooping) {
   shoot(*r.driver, "main-window-reloaded");
   expect_framed_ad_reaches_nothing(r, server, service, 2);
 
-  // Ended again within a minute: the window shows its own local page,
-  // which (signed in) hands the session to the service again, and stays.
+  // Ended again within a minute: the window shows its local main view,
+  // whose hand-off card waits for the user.
   ASSERT_TRUE(r.driver->switch_to(*r.driver->window_with_url(service + "/workspace")));
   process = web_process_of_current_window(*r.driver, r.program->pid());
   ASSERT_TRUE(process);
   ASSERT_EQ(kill(*process, SIGKILL), 0);
-  ASSERT_TRUE(shown_again(r, MAIN_VIEW));
-  ASSERT_TRUE(wait_for_requests(server, "/desktop-session", 1));
-  ASSERT_TRUE(shown_again(r, service + "/desktop-session"));
+  ASSERT_TRUE(handoff_card_waits(r));
+  EXPECT_EQ(requests_for(server, "/desktop-session"), 0);
   EXPECT_EQ(requests_for(server, "/workspace"), 2);
 
   // The chat window loads its own page again.
@@ -146,6 +176,134 @@ TEST(PageProcessTest, AKilledWebProcessLoadsTheWindowsPageAgainWithoutLooping) {
   ASSERT_TRUE(shown_again(r, "app://localhost/assistant-chat.html"));
   EXPECT_EQ(*r.driver->execute("return window.__APP_SHELL__ && window.__APP_SHELL__.label;"), "assistant-chat");
   shoot(*r.driver, "chat-reloaded");
+}
+
+// Ends the web process of the window at `url` three times in a row, each
+// time once its page has loaded again: after the third the window's page is
+// left, and a new driver session is open.
+testing::AssertionResult end_three_times(WorkspaceProgram& r, const std::string& url) {
+  for (int end = 1; end <= 3; ++end) {
+    if (auto handle = r.driver->window_with_url(url); !handle || !r.driver->switch_to(*handle)) {
+      return testing::AssertionFailure() << "end " << end << ": no window at " << url;
+    }
+    auto process = web_process_of_current_window(*r.driver, r.program->pid());
+    if (!process || kill(*process, SIGKILL) != 0) return testing::AssertionFailure() << "end " << end << ": no process";
+    if (end < 3) {
+      if (auto again = shown_again(r, url); !again) return again << " (end " << end << ")";
+    }
+  }
+  return reattach(r);
+}
+
+// A program whose tray menu a host of the test's own shows; the driver
+// session is open.
+struct WithTray {
+  testsupport::HttpsServer server;
+  PrivateBus bus;
+  std::unique_ptr<StatusWatcher> watcher;
+  WorkspaceProgram r;
+  std::string item, menu;
+  std::map<std::string, int> ids;
+
+  WithTray() {
+    bus.start_keyring();
+    watcher = std::make_unique<StatusWatcher>(bus.address());
+    r = start_with_workspace(server, local_host_origin(server), {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    auto registered = watcher->wait_for(1, 20s);
+    if (registered.size() != 1) return;
+    item = registered[0].service;
+    menu = menu_path(bus.connection(), item);
+    menu_layout(bus.connection(), item, menu, &ids);
+  }
+};
+
+// With a new driver session, the window at `url` shows its own page afresh (at `search`).
+testing::AssertionResult own_page_again(WorkspaceProgram& r, const std::string& url, const std::string& search) {
+  if (auto again = shown_again(r, url); !again) return again;
+  auto shown = r.driver->execute("return location.search;");
+  if (!shown || *shown != search) return testing::AssertionFailure() << "at " << shown.value_or(Json()).dump();
+  return testing::AssertionSuccess();
+}
+
+// A window whose page was left by a third end in a row loads its own page
+// again when it is shown, and its count of ends starts over: the main
+// window by the tray's "open" and by a second launch.
+TEST(PageProcessTest, AMainWindowWhosePageWasLeftComesBackWhenShown) {
+  WithTray t;
+  auto& r = t.r;
+  ASSERT_TRUE(r.driver) << r.program->stderr_text();
+  ASSERT_TRUE(t.ids.count("打开 Veltrix")) << "no tray menu";
+
+  ASSERT_TRUE(end_three_times(r, MAIN_VIEW));
+  click(t.bus.connection(), t.item, t.menu, t.ids["打开 Veltrix"]);
+  ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main"));
+  shoot(*r.driver, "main-window-shown-again");
+  // Counted afresh: the first end loads the page again.
+  auto process = web_process_of_current_window(*r.driver, r.program->pid());
+  ASSERT_TRUE(process);
+  ASSERT_EQ(kill(*process, SIGKILL), 0);
+  ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main"));
+
+  ASSERT_TRUE(end_three_times(r, MAIN_VIEW));
+  auto later = launch_later_copy(*r.program, {});
+  ASSERT_EQ(later.exit_code, 0) << later.stderr_text;
+  ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main"));
+}
+
+// The chat window whose page was left comes back on the pet's click.
+TEST(PageProcessTest, AChatWindowWhosePageWasLeftComesBackWhenShown) {
+  testsupport::HttpsServer server;
+  auto r = start_with_workspace(server, local_host_origin(server));
+  ASSERT_TRUE(r.driver) << r.program->stderr_text();
+  auto show_chat = [&]() -> testing::AssertionResult {
+    auto pet = r.driver->window_with_label("pet");
+    if (!pet || !r.driver->switch_to(*pet)) return testing::AssertionFailure() << "no pet window";
+    auto shown = r.driver->invoke("show_assistant_chat");
+    if (shown != Json{{"ok", nullptr}}) return testing::AssertionFailure() << shown.dump();
+    return testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(show_chat());
+  ASSERT_TRUE(end_three_times(r, CHAT_PAGE));
+  ASSERT_TRUE(show_chat());
+  ASSERT_TRUE(own_page_again(r, CHAT_PAGE, ""));
+  EXPECT_EQ(*r.driver->execute("return window.__APP_SHELL__ && window.__APP_SHELL__.label;"), "assistant-chat");
+  shoot(*r.driver, "chat-shown-again");
+}
+
+// A framed ad that sends itself to a file on every load ends the main
+// window's process each time the workspace loads: after the second end the
+// main view shows its hand-off card and waits; the user's "重新打开" tries
+// once more, and the card comes back.
+TEST(RedirectToAFileTest, AnAdDoingItOnEveryLoadLeavesTheHandOffCardWaitingForTheUser) {
+  testsupport::HttpsServer server;
+  serve_workspace(server, "/ad-to-file");
+  std::atomic<bool> hostile{false};
+  server.on("GET", "/ad-to-file", [&](const testsupport::RecordedRequest&, testsupport::Reply& reply) {
+    reply = html_reply(hostile ? "<!doctype html><script>location.href = '/to-file';</script>" : "<!doctype html>ad");
+  });
+  server.on("GET", "/to-file", testsupport::Reply{302, "", "text/plain", {{"Location", "file:///etc/hostname"}}, {}, {}});
+  server.on("GET", "/desktop-session", testsupport::Reply{302, "", "text/plain", {{"Location", "/workspace"}}, {}, {}});
+  const std::string service = local_host_origin(server);
+  auto r = start_with_workspace(server, service);
+  ASSERT_TRUE(r.driver) << r.program->stderr_text();
+  ASSERT_TRUE(signed_in_on_workspace(*r.driver, service));
+
+  hostile = true;
+  ASSERT_TRUE(r.driver->execute("location.reload(); return true;"));
+  ASSERT_TRUE(handoff_card_waits(r));
+  shoot(*r.driver, "handoff-card-after-ends");
+  const int workspaces = requests_for(server, "/workspace"), sessions = requests_for(server, "/desktop-session");
+  EXPECT_EQ(sessions, 0) << "the card handed off by itself";
+
+  // The user's retry: one more hand-off, one more end, and the card again.
+  ASSERT_TRUE(r.driver->execute(
+      "document.querySelector('.main-workspace-handoff button').click(); return true;"));
+  ASSERT_TRUE(wait_for_requests(server, "/desktop-session", sessions + 1));
+  ASSERT_TRUE(handoff_card_waits(r));
+  EXPECT_EQ(requests_for(server, "/desktop-session"), sessions + 1);
+  // Once, or twice when the end came a calm minute after the one before.
+  EXPECT_LE(requests_for(server, "/workspace"), workspaces + 2);
+  EXPECT_TRUE(signed_in_as(*r.driver, FRAMED_EMAIL));
 }
 
 }  // namespace

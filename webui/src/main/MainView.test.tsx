@@ -190,6 +190,51 @@ describe('MainView hand-off', () => {
     expect(calls('openFullWorkspace').length).toBe(2);
   });
 
+  describe('after the workspace kept ending the window\'s page (stopped=1)', () => {
+    const NOTICE = '工作台页面多次意外停止，请点击“重新打开”重试。';
+
+    it('shows the card with its notice and hands off only on the retry', async () => {
+      openPage('&stopped=1');
+      bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+      await renderView();
+      expect(screen.getByText('正在打开完整的 Veltrix 工作台…')).toBeTruthy();
+      expect(screen.getByRole('alert').textContent).toBe(NOTICE);
+      expect(calls('openFullWorkspace')).toEqual([]);
+      bridge.fns.openFullWorkspace.mockImplementation(() => new Promise(() => undefined));
+      fireEvent.click(screen.getByRole('button', { name: '重新打开' }));
+      expect(screen.queryByRole('alert')).toBeNull();
+      expect(calls('openFullWorkspace').length).toBe(1);
+    });
+
+    it.each([
+      ['a sign-in event', async () => bridge.authHandler?.({ type: 'changed', status: SIGNED_IN }), 1],
+      ['a sign-out event', async () => bridge.authHandler?.({ type: 'changed', status: SIGNED_OUT }), 0],
+    ])('%s while the card shows', async (_case, event, handoffs) => {
+      openPage('&stopped=1');
+      bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+      hold('openFullWorkspace');
+      await renderView();
+      await act(event);
+      await settle();
+      expect(calls('openFullWorkspace').length).toBe(handoffs);
+    });
+
+    it('signed out, shows the guest page; a password sign-in then hands off', async () => {
+      openPage('&stopped=1&login=1');
+      bridge.fns.signInWithPassword.mockResolvedValue(SIGNED_IN);
+      hold('openFullWorkspace');
+      await renderView();
+      expect(screen.getByText('查询一个 USCIS Case')).toBeTruthy();
+      const dialog = signInDialog();
+      fireEvent.change(within(dialog).getByLabelText('邮箱'), { target: { value: 'ada@example.com' } });
+      fireEvent.change(within(dialog).getByLabelText('密码'), { target: { value: 'pw' } });
+      fireEvent.click(within(dialog).getByRole('button', { name: '登录' }));
+      await settle();
+      expect(calls('openFullWorkspace').length).toBe(1);
+      expect(screen.queryByRole('alert')).toBeNull();
+    });
+  });
+
   it.each(['请先登录 Veltrix 桌面版。', '刷新失败：登录已过期。'])('turns back to the guest page with the sign-in dialog for %j', async (text) => {
     bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
     failWith('openFullWorkspace', text);

@@ -23,6 +23,7 @@ import {
 } from '../pet/preferences';
 import { errorText } from '../settings/errorText';
 import { isSessionGoneError, SESSION_GONE_NOTICE, SIGNED_OUT_STATUS } from './authState';
+import { WORKSPACE_STOPPED_NOTICE, workspaceStopped } from './workspaceStopped';
 
 function loginRequested(): boolean {
   return new URLSearchParams(window.location.search).get('login') === '1';
@@ -34,7 +35,11 @@ export function useMainView() {
   const [loading, setLoading] = useState(true);
   const [signingIn, setSigningIn] = useState(false);
   const [loginError, setLoginError] = useState<string | null>(null);
-  const [handoffError, setHandoffError] = useState<string | null>(null);
+  // The workspace kept ending the window's page: no hand-off until the user
+  // asks for one or signs in again.
+  const stopped = useRef(workspaceStopped());
+  const [signedInAgain, setSignedInAgain] = useState(0);
+  const [handoffError, setHandoffError] = useState<string | null>(() => (stopped.current ? WORKSPACE_STOPPED_NOTICE : null));
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -48,6 +53,12 @@ export function useMainView() {
   const signInRunning = useRef(false);
   // Counts the sign-in events: a status answer asked for before the latest one is older than it.
   const authEpoch = useRef(0);
+
+  const resumeAfterSignIn = useCallback((answer: AuthStatus) => {
+    if (!answer.authenticated || !stopped.current) return;
+    stopped.current = false;
+    setSignedInAgain((count) => count + 1);
+  }, []);
 
   const showFailure = useCallback((failure: unknown) => setLoginError(errorText(failure)), []);
 
@@ -98,6 +109,7 @@ export function useMainView() {
       setStatus(event.status);
       setLoginError(null);
       if (event.status.authenticated) setLoginOpen(false);
+      resumeAfterSignIn(event.status);
     }).then(
       (unsubscribe) => {
         if (gone) unsubscribe();
@@ -109,7 +121,7 @@ export function useMainView() {
       gone = true;
       stop?.();
     };
-  }, []);
+  }, [resumeAfterSignIn]);
 
   // 5. A signed-in user goes on to the web workspace. A failure that answers
   // after a newer sign-in event was the earlier session's.
@@ -130,8 +142,8 @@ export function useMainView() {
   }, []);
 
   useEffect(() => {
-    if (status.authenticated && isDesktopShell()) handOff();
-  }, [status.authenticated, handOff]);
+    if (status.authenticated && isDesktopShell() && !stopped.current) handOff();
+  }, [status.authenticated, handOff, signedInAgain]);
 
   const switchPet = async (on: boolean) => {
     const value = on ? 'enabled' : 'disabled';
@@ -166,6 +178,7 @@ export function useMainView() {
       if (authEpoch.current === asked) {
         setStatus(answer);
         if (answer.authenticated) setLoginOpen(false);
+        resumeAfterSignIn(answer);
       }
     } catch (failure) {
       setPassword('');
