@@ -20,7 +20,7 @@ std::function<std::shared_ptr<credentials::Store>()>& store_factory() {
 
 Outcome<credentials::Entry> open_program_entry(std::string_view user) {
   auto entry = open_credential_entry(CREDENTIAL_SERVICE, user);
-  if (!entry) return fail("无法打开 Windows 凭据管理器：" + entry.error());
+  if (!entry) return fail("无法打开系统密钥环：" + entry.error());
   return entry;
 }
 
@@ -35,18 +35,18 @@ Outcome<std::optional<std::string>> read_credential(std::string_view user) {
   auto entry = open_program_entry(user);
   if (!entry) return fail(std::move(entry.error()));
   auto text = credentials::read_text(*entry);
-  if (!text) return fail("无法读取 Windows 凭据管理器：" + text.error());
+  if (!text) return fail("无法读取系统密钥环：" + text.error());
   return text;
 }
 
 Outcome<void> write_credential(std::string_view user, std::string_view value) {
   if (platform::text::utf16_units(value) > CREDENTIAL_VALUE_MAX_UNITS) {
-    return fail("凭据片段超过 Windows 安全容量。");
+    return fail("凭据片段超过系统密钥环的容量。");
   }
   auto entry = open_program_entry(user);
   if (!entry) return fail(std::move(entry.error()));
   auto written = credentials::write_text(*entry, value);
-  if (!written) return fail("无法写入 Windows 凭据管理器：" + written.error());
+  if (!written) return fail("无法写入系统密钥环：" + written.error());
   return {};
 }
 
@@ -54,7 +54,7 @@ Outcome<void> delete_credential(std::string_view user) {
   auto entry = open_program_entry(user);
   if (!entry) return fail(std::move(entry.error()));
   auto deleted = credentials::delete_entry(*entry);
-  if (!deleted) return fail("无法清理 Windows 凭据管理器：" + deleted.error());
+  if (!deleted) return fail("无法清理系统密钥环：" + deleted.error());
   return {};
 }
 

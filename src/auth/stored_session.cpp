@@ -122,6 +122,6 @@ Outcome<void> clear_stored_session() {
   return clear_unlocked();
 }
 
-std::string incomplete_session_error() { return "Windows 中保存的 Veltrix 登录会话不完整，请重新登录。"; }
+std::string incomplete_session_error() { return "系统密钥环中保存的 Veltrix 登录会话不完整，请重新登录。"; }
 
 }  // namespace veltrix

@@ -64,7 +64,7 @@ TEST_F(AuthStatusTest, InvalidPieceCountIsRejectedOnceThenSignedOut) {
   put(REFRESH_TOKEN_ENTRY, "r");
   auto first = get_auth_status();
   ASSERT_FALSE(first);
-  EXPECT_EQ(first.error(), "Windows 中保存的 Veltrix 登录会话不完整，请重新登录。");
+  EXPECT_EQ(first.error(), "系统密钥环中保存的 Veltrix 登录会话不完整，请重新登录。");
   EXPECT_TRUE(stored().empty());
   auto second = get_auth_status();
   ASSERT_TRUE(second);
@@ -75,7 +75,7 @@ TEST_F(AuthStatusTest, StoreFailuresPassThrough) {
   store->fail_name(std::string(SESSION_METADATA_ENTRY), "Couldn't access platform storage: no service");
   auto status = get_auth_status();
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error(), "无法读取 Windows 凭据管理器：Couldn't access platform storage: no service");
+  EXPECT_EQ(status.error(), "无法读取系统密钥环：Couldn't access platform storage: no service");
 }
 
 TEST(UnixNowSecs, ReadsTheClockAndIsZeroBefore1970) {

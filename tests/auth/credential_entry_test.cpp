@@ -58,7 +58,7 @@ TEST_F(CredentialEntries, TheProgramsLimitIs900Units) {
     if (c.written) {
       EXPECT_EQ(get("piece"), c.value);
     } else {
-      EXPECT_EQ(written.error(), "凭据片段超过 Windows 安全容量。");
+      EXPECT_EQ(written.error(), "凭据片段超过系统密钥环的容量。");
       EXPECT_EQ(get("piece"), "old");
       EXPECT_TRUE(operations().empty());
     }
@@ -67,20 +67,20 @@ TEST_F(CredentialEntries, TheProgramsLimitIs900Units) {
 
 TEST_F(CredentialEntries, FailuresCarryTheOperationsText) {
   store->fail_name("broken", "Platform failure: Windows error code 5");
-  EXPECT_EQ(shown(read_credential("broken")), "failure: 无法读取 Windows 凭据管理器：Platform failure: Windows error code 5");
+  EXPECT_EQ(shown(read_credential("broken")), "failure: 无法读取系统密钥环：Platform failure: Windows error code 5");
   auto written = write_credential("broken", "v");
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "无法写入 Windows 凭据管理器：Platform failure: Windows error code 5");
+  EXPECT_EQ(written.error(), "无法写入系统密钥环：Platform failure: Windows error code 5");
   auto deleted = delete_credential("broken");
   ASSERT_FALSE(deleted);
-  EXPECT_EQ(deleted.error(), "无法清理 Windows 凭据管理器：Platform failure: Windows error code 5");
+  EXPECT_EQ(deleted.error(), "无法清理系统密钥环：Platform failure: Windows error code 5");
 
   put("garbled", "\xFF\xFE");
-  EXPECT_EQ(shown(read_credential("garbled")), "failure: 无法读取 Windows 凭据管理器：Password data is not valid UTF-8");
+  EXPECT_EQ(shown(read_credential("garbled")), "failure: 无法读取系统密钥环：Password data is not valid UTF-8");
 
   auto opened = write_credential("", "v");
   ASSERT_FALSE(opened);
-  EXPECT_TRUE(opened.error().starts_with("无法打开 Windows 凭据管理器：")) << opened.error();
+  EXPECT_TRUE(opened.error().starts_with("无法打开系统密钥环：")) << opened.error();
 }
 
 // In a fresh process: two threads whose first credential operations start

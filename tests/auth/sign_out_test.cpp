@@ -66,7 +66,7 @@ TEST_F(SignOutTest, TheFirstFailedDeleteStopsItWithoutAnEvent) {
 
     auto result = sign_out(emit);
     ASSERT_FALSE(result) << failing;
-    EXPECT_EQ(result.error(), "无法清理 Windows 凭据管理器：Platform failure: Windows error code 1312");
+    EXPECT_EQ(result.error(), "无法清理系统密钥环：Platform failure: Windows error code 1312");
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(get(failing));
     if (failing == "account-access-token-v2-0") {

@@ -17,7 +17,7 @@ using platform::json::Value;
 
 namespace {
 
-const std::string kIncomplete = "Windows 中保存的 Veltrix 登录会话不完整，请重新登录。";
+const std::string kIncomplete = "系统密钥环中保存的 Veltrix 登录会话不完整，请重新登录。";
 const std::string kBadLength = "Veltrix 登录凭据长度异常，请重新登录。";
 const std::string kUnsafeSave = "无法安全保存 Veltrix 登录会话，请重试。";
 const std::string kAstral = "\xF0\x9F\x98\x80";
@@ -218,7 +218,7 @@ TEST_F(StoredSessionTest, ReadFailuresPassThroughUnchanged) {
     const auto before = stored();
     auto loaded = load_stored_session();
     ASSERT_FALSE(loaded) << name;
-    EXPECT_EQ(loaded.error(), "无法读取 Windows 凭据管理器：Couldn't access platform storage: locked") << name;
+    EXPECT_EQ(loaded.error(), "无法读取系统密钥环：Couldn't access platform storage: locked") << name;
     EXPECT_EQ(stored(), before);
   }
 }
@@ -255,7 +255,7 @@ TEST_F(StoredSessionTest, FailedMigrationKeepsTheLegacyEntryForTheNextLoad) {
   store->fail_nth(Op::Write, 2, "Platform failure: disk full");
   auto loaded = load_stored_session();
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error(), kUnsafeSave + "无法写入 Windows 凭据管理器：Platform failure: disk full");
+  EXPECT_EQ(loaded.error(), kUnsafeSave + "无法写入系统密钥环：Platform failure: disk full");
   EXPECT_EQ(stored(), std::vector<std::string>{"account-session"});
   auto retried = load_stored_session();
   ASSERT_TRUE(retried && *retried);
@@ -275,7 +275,7 @@ TEST_F(StoredSessionTest, AFailedWriteClearsWhatWasWritten) {
 
     auto saved = save_stored_session(session_with(token));
     ASSERT_FALSE(saved) << failing;
-    EXPECT_EQ(saved.error(), kUnsafeSave + "无法写入 Windows 凭据管理器：Platform failure: Windows error code 1783");
+    EXPECT_EQ(saved.error(), kUnsafeSave + "无法写入系统密钥环：Platform failure: Windows error code 1783");
     EXPECT_EQ(stored(), std::vector<std::string>{"account-session"}) << failing;
     // the writes stopped at the failing one
     std::size_t writes = 0;
@@ -297,7 +297,7 @@ TEST_F(StoredSessionTest, OverlongRefreshTokenOrMetadataRollsBack) {
   for (const auto& session : {long_refresh, long_metadata}) {
     auto saved = save_stored_session(session);
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), kUnsafeSave + "凭据片段超过 Windows 安全容量。");
+    EXPECT_EQ(saved.error(), kUnsafeSave + "凭据片段超过系统密钥环的容量。");
     EXPECT_TRUE(stored().empty());
   }
 }
@@ -308,7 +308,7 @@ TEST_F(StoredSessionTest, FailedClearBeforeWritingWritesNothing) {
   store->fail_nth(Op::Delete, 3, "Platform failure: Windows error code 5");
   auto saved = save_stored_session(session_with("next"));
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "无法清理 Windows 凭据管理器：Platform failure: Windows error code 5");
+  EXPECT_EQ(saved.error(), "无法清理系统密钥环：Platform failure: Windows error code 5");
   EXPECT_EQ(operations(), (std::vector<std::string>{"delete account-metadata-v2", "delete account-refresh-token-v2",
                                                     "delete account-access-token-v2-0"}));
   EXPECT_EQ(stored(), std::vector<std::string>{"account-access-token-v2-0"});
@@ -319,7 +319,7 @@ TEST_F(StoredSessionTest, FailedLegacyDeleteKeepsTheNewSession) {
   store->fail_name("account-session", "Platform failure: Windows error code 5", Op::Delete);
   auto saved = save_stored_session(session_with("access"));
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "无法清理 Windows 凭据管理器：Platform failure: Windows error code 5");
+  EXPECT_EQ(saved.error(), "无法清理系统密钥环：Platform failure: Windows error code 5");
   EXPECT_EQ(stored(), current_entries(1, true));
   auto loaded = load_stored_session();
   ASSERT_TRUE(loaded && *loaded);
@@ -339,7 +339,7 @@ TEST_F(StoredSessionTest, ClearDeletesAllSixteenPiecesAndStopsAtTheFirstFailure)
   store->clear_log();
   auto cleared = clear_stored_session();
   ASSERT_FALSE(cleared);
-  EXPECT_EQ(cleared.error(), "无法清理 Windows 凭据管理器：Platform failure: Windows ERROR_INVALID_FLAGS");
+  EXPECT_EQ(cleared.error(), "无法清理系统密钥环：Platform failure: Windows ERROR_INVALID_FLAGS");
   EXPECT_EQ(operations().size(), 4u);
   EXPECT_EQ(stored(), (std::vector<std::string>{"account-access-token-v2-1", "account-session"}));
 }
@@ -402,7 +402,7 @@ TEST_F(StoredSessionTest, ConcurrentOperationsDoNotInterleave) {
 }
 
 TEST(IncompleteSessionError, Text) {
-  EXPECT_EQ(incomplete_session_error(), "Windows 中保存的 Veltrix 登录会话不完整，请重新登录。");
+  EXPECT_EQ(incomplete_session_error(), "系统密钥环中保存的 Veltrix 登录会话不完整，请重新登录。");
 }
 
 }  // namespace

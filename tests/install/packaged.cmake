@@ -2,8 +2,9 @@
 #       -DNINJA=... -P packaged.cmake
 # What a packager does:
 # - installs the build with a DESTDIR and the prefix /usr: every file lands
-#   once under DESTDIR, where the prefix says, and the desktop entry starts
-#   the program where it will be installed;
+#   once under DESTDIR, where the prefix says, the desktop entry starts
+#   the program where it will be installed, and the entry and the AppStream
+#   metadata pass the distribution's checks;
 # - configures a tree with BUILD_TESTING=OFF while GoogleTest and Google
 #   Benchmark may not be used: it builds the program, its web process
 #   extension and its pages, and no test, benchmark or demo service.
@@ -26,7 +27,8 @@ set(expected
   usr/${DATADIR}/applications/veltrix-desktop.desktop
   usr/${DATADIR}/icons/hicolor/128x128/apps/veltrix-desktop.png
   usr/${DATADIR}/icons/hicolor/256x256/apps/veltrix-desktop.png
-  usr/${DATADIR}/icons/hicolor/32x32/apps/veltrix-desktop.png)
+  usr/${DATADIR}/icons/hicolor/32x32/apps/veltrix-desktop.png
+  usr/${DATADIR}/metainfo/org.veltrix.desktop.metainfo.xml)
 list(SORT expected)
 if(NOT installed STREQUAL expected)
   string(REPLACE ";" "\n  " installed_lines "${installed}")
@@ -34,9 +36,19 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed under DESTDIR:\n  ${installed_lines}\nexpected:\n  ${expected_lines}")
 endif()
 file(STRINGS ${destdir}/usr/${DATADIR}/applications/veltrix-desktop.desktop exec REGEX "^Exec=")
-if(NOT exec STREQUAL "Exec=\"/usr/${BINDIR}/veltrix-desktop\" %u")
+if(NOT exec STREQUAL "Exec=/usr/${BINDIR}/veltrix-desktop %u")
   message(FATAL_ERROR "the desktop entry starts ${exec}")
 endif()
+# The entry and the AppStream metadata as the distribution's tools read them;
+# the tree's check also finds the entry that the metadata launches.
+foreach(check
+    "desktop-file-validate;${destdir}/usr/${DATADIR}/applications/veltrix-desktop.desktop"
+    "appstreamcli;validate-tree;--no-net;--pedantic;${destdir}/usr")
+  execute_process(COMMAND ${check} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0 OR output MATCHES "(^|\n) *[EW]: |error:|warning:")
+    message(FATAL_ERROR "${check}:\n${output}")
+  endif()
+endforeach()
 
 set(tree ${WORK}/no-tests)
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${tree} -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA}

@@ -114,14 +114,40 @@ test('main view: outside the shell the guest page says it is a preview, and a lo
     if (location.protocol === 'http:') localStorage.setItem('veltrix.desktop.petActivation', 'disabled');
   });
   const page = await openMain(context);
-  assert.equal(await page.locator('.main-callout').textContent(), '这是界面预览；真实查询和登录只在 Windows 桌面版中启用。');
+  assert.equal(await page.locator('.main-callout').textContent(), '这是界面预览；真实查询和登录只在桌面版中启用。');
   await page.getByLabel('Receipt number').fill('ioe0912345678');
   assert.equal(await page.getByLabel('Receipt number').inputValue(), 'IOE0912345678');
   await page.getByRole('button', { name: '查询状态' }).click();
   const error = page.locator('.main-content > .main-error[role="alert"]');
   await error.waitFor();
-  assert.equal(await error.textContent(), '浏览器预览不执行真实查询；请安装 Veltrix Windows 桌面版。');
+  assert.equal(await error.textContent(), '浏览器预览不执行真实查询；请安装 Veltrix 桌面版。');
   assert.deepEqual(await style(page, '.main-error', 'color', 'background-color'), ['rgb(136, 73, 64)', 'rgb(250, 235, 232)']);
+});
+
+test('outside the shell the sign-in dialog and the settings page speak of this desktop, and sign-in gives the preview texts', async ({ context, assert }) => {
+  await context.addInitScript(() => {
+    if (location.protocol === 'http:') localStorage.setItem('veltrix.desktop.petActivation', 'disabled');
+  });
+  const page = await openMain(context, { query: '&login=1' });
+  const dialog = page.getByRole('dialog', { name: '登录同一个 Veltrix 账号' });
+  await dialog.waitFor();
+  assert.equal(await dialog.locator('.main-brand small').textContent(), 'Linux 桌面版');
+  assert.equal(await dialog.locator('.main-login-note').last().textContent(), '登录会话安全保存在系统密钥环中，无需额外配置。');
+  const alertText = (text) =>
+    page.waitForFunction((t) => document.querySelector('.main-login-card [role="alert"]')?.textContent === t, text);
+  await dialog.getByLabel('邮箱').fill('ada@example.com');
+  await dialog.getByLabel('密码').fill('secret');
+  await dialog.getByRole('button', { name: '登录', exact: true }).click();
+  await alertText('真实账号登录只在 Veltrix 桌面版中启用。');
+  await dialog.getByRole('button', { name: /使用 Google 登录/ }).click();
+  await alertText('Google 登录只在 Veltrix 桌面版中启用。');
+  assert.equal((await page.locator('body').innerText()).includes('Windows'), false);
+
+  await page.goto('/index.html?view=settings&v=0.6.20');
+  const appearance = page.getByRole('region', { name: '界面外观' });
+  await appearance.waitFor();
+  assert.equal(await appearance.locator('p').textContent(), '可跟随系统，也可以固定使用浅色或深色模式。');
+  assert.equal((await page.locator('body').innerText()).includes('Windows'), false);
 });
 
 test('main view: a lookup shows the result card', async ({ context, assert }) => {

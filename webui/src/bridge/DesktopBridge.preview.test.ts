@@ -20,12 +20,12 @@ describe('DesktopBridge outside the desktop shell', () => {
   });
 
   it.each([
-    ['signInWithPassword', () => bridge.signInWithPassword('a@b.c', 'secret'), '真实账号登录只在 Veltrix Windows 桌面版中启用。'],
-    ['startGoogleSignIn', () => bridge.startGoogleSignIn(), 'Google 登录只在 Veltrix Windows 桌面版中启用。'],
+    ['signInWithPassword', () => bridge.signInWithPassword('a@b.c', 'secret'), '真实账号登录只在 Veltrix 桌面版中启用。'],
+    ['startGoogleSignIn', () => bridge.startGoogleSignIn(), 'Google 登录只在 Veltrix 桌面版中启用。'],
     ['syncCases', () => bridge.syncCases(), '真实同步只能在 Veltrix 桌面版中运行。'],
-    ['lookupPublicCase', () => bridge.lookupPublicCase('IOE0123456789'), '浏览器预览不执行真实查询；请安装 Veltrix Windows 桌面版。'],
-    ['loadAssistantChat', () => bridge.loadAssistantChat(), '真实 AI 对话只在 Veltrix Windows 桌面版中启用。'],
-    ['sendAssistantChatMessage', () => bridge.sendAssistantChatMessage('hello'), '真实 AI 对话只在 Veltrix Windows 桌面版中启用。'],
+    ['lookupPublicCase', () => bridge.lookupPublicCase('IOE0123456789'), '浏览器预览不执行真实查询；请安装 Veltrix 桌面版。'],
+    ['loadAssistantChat', () => bridge.loadAssistantChat(), '真实 AI 对话只在 Veltrix 桌面版中启用。'],
+    ['sendAssistantChatMessage', () => bridge.sendAssistantChatMessage('hello'), '真实 AI 对话只在 Veltrix 桌面版中启用。'],
   ])('%s fails with its fixed text', async (_name, call, text) => {
     const failure = await call().then(
       () => null,

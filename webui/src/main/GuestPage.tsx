@@ -39,7 +39,7 @@ export function GuestPage({ petEnabled, lookup, onOpenSettings, onShowPet, onOpe
           <p>与 Veltrix 网站首页相同：输入一个 receipt number， 立即查看当前公开状态。</p>
         </div>
         <PublicLookupForm lookup={lookup} />
-        {!isDesktopShell() && <p className="main-callout">这是界面预览；真实查询和登录只在 Windows 桌面版中启用。</p>}
+        {!isDesktopShell() && <p className="main-callout">这是界面预览；真实查询和登录只在桌面版中启用。</p>}
         {lookup.error && (
           <p className="main-error" role="alert">
             {lookup.error}

@@ -141,7 +141,7 @@ describe('MainView faces', () => {
     await renderView();
     const main = screen.getByRole('main');
     expect(main.className).toBe('main-app');
-    for (const text of ['免费 · 无需登录', '查询一个 USCIS Case', '需要持续管理？', '登录后才进入案件管理', '这是界面预览；真实查询和登录只在 Windows 桌面版中启用。']) {
+    for (const text of ['免费 · 无需登录', '查询一个 USCIS Case', '需要持续管理？', '登录后才进入案件管理', '这是界面预览；真实查询和登录只在桌面版中启用。']) {
       expect(screen.getByText(text)).toBeTruthy();
     }
     expect(screen.getByRole('button', { name: '显示宠物助手' })).toBeTruthy();
@@ -152,7 +152,7 @@ describe('MainView faces', () => {
     localStorage.setItem('veltrix.desktop.petActivation', 'disabled');
     await renderView();
     expect(screen.getByRole('button', { name: '启用宠物助手' })).toBeTruthy();
-    expect(screen.queryByText('这是界面预览；真实查询和登录只在 Windows 桌面版中启用。')).toBeNull();
+    expect(screen.queryByText('这是界面预览；真实查询和登录只在桌面版中启用。')).toBeNull();
   });
 
   it('opens the sign-in dialog from the query, but not for a signed-in user', async () => {
@@ -478,16 +478,16 @@ describe('SignInDialog', () => {
   });
 
   it('starts Google sign-in, shows its failure, and opens the account page without waiting', async () => {
-    failWith('startGoogleSignIn', 'Google 登录只在 Veltrix Windows 桌面版中启用。');
+    failWith('startGoogleSignIn', 'Google 登录只在 Veltrix 桌面版中启用。');
     failWith('openAccountPage', 'never shown');
     await renderView();
     fireEvent.click(within(signInDialog()).getByRole('button', { name: /使用 Google 登录/ }));
     await settle();
-    expect(within(signInDialog()).getByRole('alert').textContent).toBe('Google 登录只在 Veltrix Windows 桌面版中启用。');
+    expect(within(signInDialog()).getByRole('alert').textContent).toBe('Google 登录只在 Veltrix 桌面版中启用。');
     fireEvent.click(within(signInDialog()).getByRole('button', { name: '注册账号或找回密码' }));
     await settle();
     expect(calls('openAccountPage').length).toBe(1);
-    expect(within(signInDialog()).getByRole('alert').textContent).toBe('Google 登录只在 Veltrix Windows 桌面版中启用。');
+    expect(within(signInDialog()).getByRole('alert').textContent).toBe('Google 登录只在 Veltrix 桌面版中启用。');
     fireEvent.click(within(signInDialog()).getByRole('button', { name: '关闭登录' }));
     expect(screen.queryByRole('dialog')).toBeNull();
   });

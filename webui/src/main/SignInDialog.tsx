@@ -28,7 +28,7 @@ export function SignInDialog(props: SignInDialogProps) {
     <DialogBackdrop>
       <section ref={ref} className="main-login-card main-login-card--modal" role="dialog" aria-modal="true" aria-labelledby={headingId} tabIndex={-1}>
         <header className="main-login-header">
-          <BrandHeader subtitle="Windows 桌面版" />
+          <BrandHeader subtitle="Linux 桌面版" />
           <button type="button" className="main-close-button" aria-label="关闭登录" onClick={props.onClose}>
             ×
           </button>
@@ -83,7 +83,7 @@ export function SignInDialog(props: SignInDialogProps) {
             {error}
           </p>
         )}
-        <p className="main-login-note">登录会话安全保存在 Windows 凭据管理器中，无需额外配置。</p>
+        <p className="main-login-note">登录会话安全保存在系统密钥环中，无需额外配置。</p>
       </section>
     </DialogBackdrop>
   );

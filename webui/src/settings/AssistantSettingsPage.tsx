@@ -64,7 +64,7 @@ export function AssistantSettingsPage() {
           <div>
             <small>显示</small>
             <h2 id={appearanceHeadingId}>界面外观</h2>
-            <p>可跟随 Windows，也可以固定使用浅色或深色模式。</p>
+            <p>可跟随系统，也可以固定使用浅色或深色模式。</p>
           </div>
           <ThemeControl />
         </section>
