@@ -44,7 +44,8 @@ Outcome<std::string> instance_folder(std::string_view identifier);
 // code 0. A launch the first copy does not take (too long, malformed, the
 // exchange not done within 10 seconds) fails the start instead, and the
 // first copy drops it. When the first copy ends during the exchange, the
-// later copy takes the lock if it is free and starts as the first copy.
+// later copy hands its launch, within the same 10 seconds, to the copy
+// that holds the lock next, or takes the lock and starts as the first copy.
 // The first copy takes launches only from peers of its own user, drops a
 // connection that does not deliver its launch, or its confirmation, within
 // 5 seconds, and calls the handler on the main thread for each confirmed
