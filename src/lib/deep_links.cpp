@@ -1,14 +1,13 @@
 #include "lib/deep_links.h"
 
-#include <algorithm>
-
 #include "auth/auth_status.h"
 #include "auth/sign_out.h"
 #include "lib/auth_callback_task.h"
+#include "lib/launch_options.h"
+#include "lib/tray_menu.h"
 #include "main_window/app_links.h"
 #include "main_window/link_tasks.h"
 #include "main_window/main_window.h"
-#include "pet/wake_pet.h"
 #include "platform/async/runtime.h"
 
 namespace veltrix {
@@ -53,8 +52,8 @@ void handle_deep_links(const shell::AppHandle& app, const std::vector<platform::
 }
 
 void on_second_instance(const shell::AppHandle& app, const std::vector<std::string>& args, const std::string&) {
-  if (std::find(args.begin(), args.end(), SHOW_PET_ARG) != args.end()) {
-    wake_pet(app);
+  if (auto item = launch_menu_item(args)) {
+    handle_tray_menu_event(app, shell::TrayMenuEvent{std::string(*item)});
     return;
   }
   auto links = deep_links_from_args(args);

@@ -5,6 +5,7 @@
 #include "lib/commands.h"
 #include "lib/context.h"
 #include "lib/deep_links.h"
+#include "lib/launch_options.h"
 #include "lib/setup.h"
 #include "lib/test_switches.h"
 #include "lib/window_rules.h"
@@ -26,13 +27,16 @@ void run(const std::vector<std::string>& args) {
   shell::set_rendering_environment();
   shell::Builder builder;
   char* cwd = g_get_current_dir();
-  builder.service(shell::single_instance_service({args, cwd}, on_second_instance));
+  // "--quit" with no copy running has nothing to quit: that copy ends at once.
+  builder.service(shell::single_instance_service(
+      {args, cwd}, on_second_instance,
+      only_quits(args) ? shell::WithoutRunningCopy::exit : shell::WithoutRunningCopy::start));
   g_free(cwd);
   builder.service(shell::deep_link_service(args));
   builder.service(shell::opener_service({.open_links_on_click = true}));
   builder.service(shell::tray_service());
   builder.command_handler(invoke_handler);
-  builder.setup(with_test_switches(setup_app));
+  builder.setup(with_test_switches(with_start_option(setup_app, args)));
   builder.on_window_event(handle_window_event);
   builder.automation(automation_requested(args));
   if (const auto& ca = platform::settings().extra_ca_file; !ca.empty()) builder.trust_ca_file(ca);

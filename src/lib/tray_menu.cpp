@@ -1,5 +1,7 @@
 #include "lib/tray_menu.h"
 
+#include <cstdio>
+
 #include "main_window/main_window.h"
 #include "pet/wake_pet.h"
 #include "shell/fatal.h"
@@ -28,6 +30,10 @@ Outcome<void> build_tray(const shell::AppHandle& app) {
   spec.menu_on_left_click = false;
   spec.on_menu_event = handle_tray_menu_event;
   spec.on_icon_event = handle_tray_icon_event;
+  spec.on_no_host = [](const shell::AppHandle&) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(NO_TRAY_HOST_LINE.size()), NO_TRAY_HOST_LINE.data());
+    std::fflush(stderr);
+  };
   return shell::build_tray_icon(app, std::move(spec));
 }
 

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <thread>
 
 #include "shell/launch_wire.h"
@@ -23,9 +22,8 @@ using Clock = std::chrono::steady_clock;
 using launch_wire::errno_text;
 
 constexpr auto PATIENCE = std::chrono::seconds(10);
-// How long a copy that ended during the exchange may take to let go of the
-// lock after its connection closed.
-constexpr auto RELEASE_GRACE = std::chrono::seconds(1);
+// How soon the lock and the socket are tried again.
+constexpr auto RETRY = std::chrono::milliseconds(50);
 constexpr std::string_view REFUSED = "the running copy did not take this launch";
 constexpr std::string_view NO_ANSWER = "the running copy did not answer this launch";
 
@@ -130,24 +128,19 @@ Outcome<LaterCopy> hand_over_or_take_lock(int lock_fd, const std::string& socket
   }
   const std::string framed = launch_wire::frame(message);
   const auto until = Clock::now() + PATIENCE;
-  // Set once a connection ended without an acknowledgement: from then on
-  // only the lock is tried, until this time.
-  std::optional<Clock::time_point> lock_only_until;
   for (;;) {
     if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) return LaterCopy::took_the_lock;
     if (errno != EWOULDBLOCK) return fail(errno_text("cannot lock"));
-    if (lock_only_until) {
-      if (Clock::now() >= *lock_only_until) return fail(std::string(REFUSED));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
     auto tried = attempt(*address, framed, until);
     if (!tried) return fail(tried.error());
     switch (tried->kind) {
       case Attempt::taken:
         return LaterCopy::handed_over;
       case Attempt::gone:
-        lock_only_until = std::min(Clock::now() + RELEASE_GRACE, until);
+        // Not acted on there: the launch goes to the copy that holds the
+        // lock next (another later copy may take it first), or this one
+        // takes the lock.
+        if (Clock::now() >= until) return fail(std::string(REFUSED));
         break;
       case Attempt::not_listening:
         // The copy holding the lock does not listen yet, or has just ended.
@@ -155,9 +148,9 @@ Outcome<LaterCopy> hand_over_or_take_lock(int lock_fd, const std::string& socket
           errno = tried->error;
           return fail(errno_text("another copy is running but does not answer"));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         break;
     }
+    std::this_thread::sleep_for(std::min<Clock::duration>(RETRY, until - Clock::now()));
   }
 }
 

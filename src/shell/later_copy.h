@@ -16,9 +16,10 @@ enum class LaterCopy {
 
 // The whole exchange (connecting, sending the launch, the acknowledgement)
 // runs under one deadline of 10 seconds. A connection that ends without an
-// acknowledgement (the running copy ended during it) sends this copy back
-// to the lock, which it takes if it is free by then; if the lock is still
-// held the launch fails. `lock_fd` is an open descriptor of the lock file.
+// acknowledgement (the running copy ended during it, or dropped it) sends
+// this copy back to the lock, which it takes if it is free, and else to the
+// copy holding it then, until the deadline. `lock_fd` is an open descriptor
+// of the lock file.
 Outcome<LaterCopy> hand_over_or_take_lock(int lock_fd, const std::string& socket_path, const Launch& self);
 
 }  // namespace shell

@@ -245,13 +245,13 @@ Outcome<std::string> instance_folder(std::string_view identifier) {
   return folder;
 }
 
-Service single_instance_service(Launch self, SecondInstanceHandler handler) {
+Service single_instance_service(Launch self, SecondInstanceHandler handler, WithoutRunningCopy alone) {
   auto listener = std::make_shared<Listener>();
   listener->handler = std::move(handler);
   Service service;
   service.name = "single-instance";
   service.before_display = true;
-  service.start = [listener, self = std::move(self)](const AppHandle& app) -> Outcome<void> {
+  service.start = [listener, self = std::move(self), alone](const AppHandle& app) -> Outcome<void> {
     const std::string& id = app.context().identity.identifier;
     auto folder = instance_folder(id.empty() ? "app" : id);
     if (!folder) return fail(folder.error());
@@ -276,6 +276,12 @@ Service single_instance_service(Launch self, SecondInstanceHandler handler) {
       }
     }
     // The first copy (maybe after the one before ended during this launch).
+    if (alone == WithoutRunningCopy::exit) {
+      ::flock(fd, LOCK_UN);
+      ::close(fd);
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
     listener->lock_fd = fd;
     auto listening = listen_here(*listener);
     if (!listening) release(*listener);

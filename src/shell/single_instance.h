@@ -36,6 +36,11 @@ std::optional<Launch> decode_launch(std::string_view message);
 // folder of this user's own with mode 0700 under the temporary folder.
 Outcome<std::string> instance_folder(std::string_view identifier);
 
+// What a copy does that finds no running copy to take its launch (none
+// held the lock, or the one that did ended first): start as the first copy,
+// or end the process with exit code 0.
+enum class WithoutRunningCopy { start, exit };
+
 // The single-instance service, started before the display opens. The
 // first copy holds an exclusive flock on "<identifier>.lock" and listens
 // on "<identifier>.sock"; a later copy sends its launch there (its length
@@ -44,11 +49,13 @@ Outcome<std::string> instance_folder(std::string_view identifier);
 // code 0. A launch the first copy does not take (too long, malformed, the
 // exchange not done within 10 seconds) fails the start instead, and the
 // first copy drops it. When the first copy ends during the exchange, the
-// later copy takes the lock if it is free and starts as the first copy.
+// later copy hands its launch, within the same 10 seconds, to the copy
+// that holds the lock next, or takes the lock and starts as the first copy.
 // The first copy takes launches only from peers of its own user, drops a
 // connection that does not deliver its launch, or its confirmation, within
 // 5 seconds, and calls the handler on the main thread for each confirmed
 // launch. At exit the socket is removed and the lock released.
-Service single_instance_service(Launch self, SecondInstanceHandler handler);
+Service single_instance_service(Launch self, SecondInstanceHandler handler,
+                                WithoutRunningCopy alone = WithoutRunningCopy::start);
 
 }  // namespace shell

@@ -57,6 +57,7 @@ struct Item {
   GDBusConnection* bus = nullptr;
   guint registration = 0;
   guint watch = 0;
+  bool host_known = false;  // whether the watcher's first lookup has answered
   DbusmenuServer* menu = nullptr;
   std::vector<std::pair<DbusmenuMenuitem*, std::string>> items;
 };
@@ -120,9 +121,17 @@ const GDBusInterfaceVTable VTABLE = {method_call, get_property, nullptr, {}};
 
 void register_with_watcher(GDBusConnection* bus, const gchar*, const gchar*, gpointer data) {
   auto* item = static_cast<Item*>(data);
+  item->host_known = true;
   g_dbus_connection_call(bus, WATCHER_NAME, "/StatusNotifierWatcher", WATCHER_NAME, "RegisterStatusNotifierItem",
                          g_variant_new("(s)", item->bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
                          nullptr, nullptr);
+}
+
+void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
+  auto* item = static_cast<Item*>(data);
+  if (item->host_known) return;
+  item->host_known = true;
+  if (item->spec.on_no_host) item->spec.on_no_host(item->app);
 }
 
 void on_item_activated(DbusmenuMenuitem* menuitem, guint, gpointer data) {
@@ -278,7 +287,7 @@ Outcome<void> build_tray_icon(const AppHandle& app, TrayIconSpec spec) {
   }
   // Registered now if a watcher runs, and again whenever one appears.
   item->watch = g_bus_watch_name_on_connection(item->bus, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                               register_with_watcher, nullptr, item.get(), nullptr);
+                                               register_with_watcher, on_watcher_vanished, item.get(), nullptr);
   std::lock_guard lock(state().mutex);
   state().items.push_back(std::move(item));
   return {};

@@ -43,6 +43,9 @@ struct TrayIconSpec {
   bool menu_on_left_click = true;
   std::function<void(const AppHandle&, const TrayMenuEvent&)> on_menu_event;
   std::function<void(const AppHandle&, const TrayIconEvent&)> on_icon_event;
+  // Called once, on the main thread, when the bus first answers that no
+  // host (org.kde.StatusNotifierWatcher) is there to show the icon.
+  std::function<void(const AppHandle&)> on_no_host;
 };
 
 // The notification-area service: icons are StatusNotifierItems on the

@@ -5,16 +5,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
 
+#include "lib/tray_menu.h"
 #include "page_actions.h"
 #include "private_bus.h"
 #include "status_watcher.h"
 #include "tray_client.h"
 #include "program.h"
+#include "screenshots.h"
 #include "support/https_server.h"
 #include "support/test_pki.h"
 #include "webdriver.h"
@@ -45,11 +48,12 @@ struct Automated {
 
 // The program with automation; its hidden chat window serves as the probe
 // whose page records the events it listens to.
-Automated start(std::vector<std::pair<std::string, std::string>> env) {
+Automated start(std::vector<std::pair<std::string, std::string>> env, std::vector<std::string> args = {}) {
   Automated a;
   int port = free_port();
   env.emplace_back("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port));
-  a.program = std::make_unique<Program>(ProgramOptions{.args = {"--automation"}, .env = std::move(env), .root = {}, .unset = {}});
+  args.insert(args.begin(), "--automation");
+  a.program = std::make_unique<Program>(ProgramOptions{.args = std::move(args), .env = std::move(env), .root = {}, .unset = {}});
   auto driver = WebDriver::attach(port, "veltrix-desktop");
   if (driver) a.driver = std::move(*driver);
   return a;
@@ -190,6 +194,37 @@ TEST(TrayTest, TheItemRegistersWithEveryWatcherAndAnswersItsHost) {
   EXPECT_FALSE(bus.has_owner(name));
 }
 
+TEST(TrayTest, WithoutAHostOneLineSaysThatTheIconIsMissingAndHowToQuit) {
+  const std::string line = std::string(veltrix::NO_TRAY_HOST_LINE) + "\n";
+  for (bool host : {true, false}) {
+    SCOPED_TRACE(host ? "with a host" : "without a host");
+    PrivateBus bus;
+    std::unique_ptr<StatusWatcher> watcher;
+    if (host) watcher = std::make_unique<StatusWatcher>(bus.address());
+    Program program({.args = {}, .env = {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}});
+    if (host) {
+      // Registered: the lookup of the host has answered.
+      ASSERT_EQ(watcher->wait_for(1, 20s).size(), 1u) << program.stderr_text();
+    } else {
+      const auto until = std::chrono::steady_clock::now() + 20s;
+      while (program.stderr_text().find(line) == std::string::npos && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    ASSERT_TRUE(wait_for_window(program.pid(), MAIN_TITLE, mapped, 20s)) << program.stderr_text();
+    // What the line says quits the program.
+    auto quit = launch_later_copy(program, {"--quit"});
+    EXPECT_EQ(quit.exit_code, 0) << quit.stderr_text;
+    auto exit = program.wait_exit(20s);
+    ASSERT_TRUE(exit) << program.stderr_text();
+    EXPECT_EQ(*exit, 0);
+    const std::string text = program.stderr_text();
+    std::size_t lines = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, host ? 0u : 1u) << text;
+  }
+}
+
 // A later copy's exit code; it writes nothing on its way out.
 std::optional<int> launch_again(const Program& first, std::vector<std::string> args) {
   auto again = launch_later_copy(first, std::move(args));
@@ -297,6 +332,103 @@ TEST(GoogleSignInTest, TheBrowserOpensTheSignInPageAndTheLinkBackSignsIn) {
   EXPECT_TRUE(session_page->target.starts_with("/desktop-session?access_token=tok-1&refresh_token=ref-1&expires_at="))
       << session_page->target;
   EXPECT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 10s));
+}
+
+// The desktop entry's actions in their order: each one's name and the
+// arguments it gives the program.
+std::vector<std::pair<std::string, std::vector<std::string>>> entry_actions() {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  const char* source = std::getenv("VELTRIX_SOURCE_DIR");
+  EXPECT_TRUE(source);
+  if (!source) return out;
+  const std::string path = std::string(source) + "/config/desktop/veltrix-desktop.desktop.in";
+  GKeyFile* file = g_key_file_new();
+  GError* error = nullptr;
+  if (!g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, &error)) {
+    ADD_FAILURE() << path << ": " << error->message;
+    g_error_free(error);
+    g_key_file_free(file);
+    return out;
+  }
+  gchar** ids = g_key_file_get_string_list(file, "Desktop Entry", "Actions", nullptr, nullptr);
+  for (gchar** id = ids; id && *id; ++id) {
+    const std::string group = std::string("Desktop Action ") + *id;
+    gchar* name = g_key_file_get_string(file, group.c_str(), "Name", nullptr);
+    gchar* exec = g_key_file_get_string(file, group.c_str(), "Exec", nullptr);
+    gchar** argv = nullptr;
+    std::vector<std::string> args;
+    if (exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr)) {
+      for (gchar** arg = argv + 1; *arg; ++arg) args.emplace_back(*arg);  // after the program
+    }
+    out.emplace_back(name ? name : "", std::move(args));
+    g_strfreev(argv);
+    g_free(exec);
+    g_free(name);
+  }
+  g_strfreev(ids);
+  g_key_file_free(file);
+  return out;
+}
+
+TEST(SecondLaunchTest, EachActionOfTheDesktopEntryDoesWhatItsMenuItemDoes) {
+  auto actions = entry_actions();
+  std::vector<std::string> names;
+  for (const auto& [name, args] : actions) names.push_back(name);
+  ASSERT_EQ(names, (std::vector<std::string>{"打开 Veltrix", "唤醒宠物", "桌面助手设置", "切换免打扰", "退出程序"}));
+  std::map<std::string, std::vector<std::string>> args_of(actions.begin(), actions.end());
+  // Each one an option, no link: a web page cannot ask for any of them.
+  for (const auto& [name, args] : actions) {
+    ASSERT_EQ(args.size(), 1u) << name;
+    EXPECT_TRUE(args[0].starts_with("--")) << name << ": " << args[0];
+  }
+
+  auto a = start({});
+  ASSERT_TRUE(a.driver) << a.program->stderr_text();
+  auto& d = *a.driver;
+  ASSERT_TRUE(wait_for_first_start_question(d));
+  listen_in_probe(d, {"veltrix://tray-command", "veltrix://assistant-settings", "veltrix://auth-changed"});
+
+  // "打开 Veltrix" shows the main window again once it was closed.
+  auto main = wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 15s);
+  ASSERT_TRUE(main);
+  request_close(main->id);
+  ASSERT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, [](const XWindow& w) { return !w.mapped; }, 10s));
+  EXPECT_EQ(launch_again(*a.program, args_of["打开 Veltrix"]), 0);
+  EXPECT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 15s));
+
+  // "切换免打扰" twice, the second time beside a link, which it wins over.
+  EXPECT_EQ(launch_again(*a.program, args_of["切换免打扰"]), 0);
+  auto beside_a_link = args_of["切换免打扰"];
+  beside_a_link.push_back("veltrix-desktop://auth/signout");
+  EXPECT_EQ(launch_again(*a.program, beside_a_link), 0);
+  EXPECT_EQ(launch_again(*a.program, args_of["唤醒宠物"]), 0);
+  EXPECT_TRUE(wait_for_window(a.program->pid(), PET_TITLE, mapped, 15s));
+  EXPECT_EQ(launch_again(*a.program, args_of["桌面助手设置"]), 0);
+  EXPECT_EQ(routed_events(d, 4), (Json::array({Json::array({"veltrix://tray-command", "toggle-quiet"}),
+                                               Json::array({"veltrix://tray-command", "toggle-quiet"}),
+                                               Json::array({"veltrix://tray-command", "enable"}),
+                                               Json::array({"veltrix://assistant-settings", true})})));
+  EXPECT_TRUE(d.window_with_url("app://localhost/index.html?view=settings&"));
+
+  // "退出程序" ends the running copy with exit code 0.
+  EXPECT_EQ(launch_again(*a.program, args_of["退出程序"]), 0);
+  auto exit = a.program->wait_exit(20s);
+  ASSERT_TRUE(exit) << a.program->stderr_text();
+  EXPECT_EQ(*exit, 0);
+}
+
+TEST(FirstLaunchOptionTest, QuitWithNoRunningCopyEndsAtOnceAndSettingsOpensOnceSetUp) {
+  // Without a display: a copy that started would end with an error.
+  Program quit({.args = {"--quit"}, .env = {}, .root = {}, .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
+  EXPECT_EQ(quit.wait_exit(10s), 0) << quit.stderr_text();
+  EXPECT_EQ(quit.stderr_text(), "");
+
+  auto a = start({}, {"--assistant-settings"});
+  ASSERT_TRUE(a.driver) << a.program->stderr_text();
+  auto& d = *a.driver;
+  ASSERT_TRUE(d.window_with_url("app://localhost/index.html?view=settings&")) << a.program->stderr_text();
+  EXPECT_TRUE(wait_for_window(a.program->pid(), MAIN_TITLE, mapped, 15s));
+  shoot(d, "first-launch-assistant-settings");
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed under DESTDIR:\n  ${installed_lines}\nexpected:\n  ${expected_lines}")
 endif()
 file(STRINGS ${destdir}/usr/${DATADIR}/applications/veltrix-desktop.desktop exec REGEX "^Exec=")
+list(GET exec 0 exec)  # the entry's own; its actions' come after it
 if(NOT exec STREQUAL "Exec=/usr/${BINDIR}/veltrix-desktop %u")
   message(FATAL_ERROR "the desktop entry starts ${exec}")
 endif()

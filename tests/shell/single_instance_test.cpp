@@ -287,9 +287,9 @@ TEST_F(SingleInstanceTest, ALaunchTheFirstCopyDoesNotTakeFailsTheLaterCopy) {
   service.stop();
 }
 
-TEST_F(SingleInstanceTest, AFirstCopyGoneMidWayFailsTheLaterCopy) {
-  // The lock is held and the socket listens, but whoever holds them closes
-  // each connection without an answer.
+TEST_F(SingleInstanceTest, ALaunchDroppedUnansweredGoesAgainToTheCopyHoldingTheLock) {
+  // The lock is held and the socket listens; whoever holds them closes the
+  // first connection without an answer, then takes the launch.
   int lock = open(lock_path().c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
   int listening = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -298,18 +298,59 @@ TEST_F(SingleInstanceTest, AFirstCopyGoneMidWayFailsTheLaterCopy) {
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path().c_str());
   ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(listening, 4), 0);
-  std::thread gone([listening] {
-    int conn = accept(listening, nullptr, nullptr);
-    char chunk[64];
-    (void)!read(conn, chunk, sizeof chunk);
-    close(conn);
+  std::optional<Launch> confirmed;
+  std::thread holder([listening, &confirmed] {
+    char chunk[4096];
+    int dropped = accept(listening, nullptr, nullptr);
+    (void)!read(dropped, chunk, sizeof chunk);
+    close(dropped);
+    int taken = accept(listening, nullptr, nullptr);
+    std::string buffer;
+    while (buffer.size() < launch_wire::LENGTH_BYTES ||
+           buffer.size() < launch_wire::LENGTH_BYTES + launch_wire::framed_length(buffer)) {
+      ssize_t n = read(taken, chunk, sizeof chunk);
+      if (n <= 0) break;
+      buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+    char confirm = 0;
+    if (send(taken, &launch_wire::ACK, 1, MSG_NOSIGNAL) == 1 && read(taken, &confirm, 1) == 1 &&
+        confirm == launch_wire::CONFIRM) {
+      confirmed = decode_launch(std::string_view(buffer).substr(launch_wire::LENGTH_BYTES));
+    }
+    close(taken);
   });
   auto [code, text] = later_copy(*this, {{"/usr/bin/prog", "--show-pet"}, "/"});
-  gone.join();
-  EXPECT_EQ(code, 4) << text;
-  EXPECT_FALSE(text.empty());
+  holder.join();
+  EXPECT_EQ(code, 0) << text;
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(confirmed->args, (std::vector<std::string>{"/usr/bin/prog", "--show-pet"}));
   close(listening);
   close(lock);
+}
+
+TEST_F(SingleInstanceTest, ACopyThatDoesNotStartAloneEndsWithZeroWhateverTakesItsLaunch) {
+  auto quitting = [this] {
+    pid_t child = fork();
+    if (child == 0) {
+      Service later = single_instance_service({{"/usr/bin/prog", "--quit"}, "/"}, nullptr, WithoutRunningCopy::exit);
+      (void)later.start(fake.first);
+      _exit(3);  // start only returns when the hand-over failed
+    }
+    return child;
+  };
+  // No copy runs: it ends at once, and leaves the lock free and no socket.
+  EXPECT_EQ(run_until_exit(quitting(), false), 0);
+  int fd = open(lock_path().c_str(), O_RDWR);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+  EXPECT_FALSE(std::filesystem::exists(socket_path()));
+  // One runs: it takes the launch.
+  Service service = first();
+  ASSERT_TRUE(service.start(fake.first));
+  EXPECT_EQ(run_until_exit(quitting()), 0);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].args, (std::vector<std::string>{"/usr/bin/prog", "--quit"}));
+  service.stop();
 }
 
 TEST_F(SingleInstanceTest, ALaunchAnsweredTooLateFailsTheLaterCopyAndIsDropped) {
