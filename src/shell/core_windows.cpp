@@ -13,6 +13,7 @@
 #include "shell/core.h"
 #include "shell/local_origin.h"
 #include "shell/page_message.h"
+#include "shell/paint_shape.h"
 #include "shell/view_tag.h"
 
 namespace shell {
@@ -184,6 +185,7 @@ Outcome<void> Core::build_window_here(const WindowAttributes& a) {
   connect_tagged(widget, "destroy", on_destroy, this, a.label);
 
   gtk_widget_realize(widget);
+  if (a.cut_to_paint) cut_to_paint(widget);
   if (!a.minimizable || !a.maximizable) {
     int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE | (a.resizable ? GDK_FUNC_RESIZE : 0);
     if (a.minimizable) functions |= GDK_FUNC_MINIMIZE;
