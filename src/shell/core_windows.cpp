@@ -12,6 +12,7 @@
 
 #include "shell/core.h"
 #include "shell/local_origin.h"
+#include "shell/monitor_fit.h"
 #include "shell/page_message.h"
 #include "shell/paint_shape.h"
 #include "shell/view_tag.h"
@@ -150,10 +151,12 @@ Outcome<void> Core::build_window(const WindowAttributes& attributes) {
   return on_main([&] { return build_window_here(attributes); });
 }
 
-Outcome<void> Core::build_window_here(const WindowAttributes& a) {
-  if (a.label.empty()) return fail("a window label must not be empty");
-  if (windows_.count(a.label)) return fail("a window with label `" + a.label + "` already exists");
+Outcome<void> Core::build_window_here(const WindowAttributes& asked) {
+  if (asked.label.empty()) return fail("a window label must not be empty");
+  if (windows_.count(asked.label)) return fail("a window with label `" + asked.label + "` already exists");
   if (exiting_) return fail("the event loop is not running");
+  // Never larger than the monitor's work area, the window's frame counted.
+  const WindowAttributes a = fitted_to_monitor(asked, gdk_display_get_default());
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);
