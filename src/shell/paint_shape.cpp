@@ -85,7 +85,8 @@ std::vector<PixelRect> painted(PaintShape& s) {
 gboolean update(gpointer data) {
   auto* s = static_cast<PaintShape*>(data);
   s->idle = 0;
-  if (gtk_widget_in_destruction(s->window) || !gtk_widget_get_realized(s->window) || composited(s->window)) {
+  // A hidden window is drawn again when it is shown (on_mapped).
+  if (gtk_widget_in_destruction(s->window) || !gtk_widget_get_mapped(s->window) || composited(s->window)) {
     return G_SOURCE_REMOVE;
   }
   auto rects = painted(*s);
@@ -135,7 +136,8 @@ void free_state(gpointer data) { delete static_cast<PaintShape*>(data); }
 void cut_to_paint(GtkWidget* window) {
   GdkWindow* gdk = gtk_widget_get_window(window);
   if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return;
-  auto* s = new PaintShape{.window = window};
+  auto* s = new PaintShape;
+  s->window = window;
   g_object_set_data_full(G_OBJECT(window), STATE_KEY, s, free_state);
   g_signal_connect_after(window, "draw", G_CALLBACK(on_drawn), nullptr);
   g_signal_connect_after(window, "map", G_CALLBACK(on_mapped), nullptr);
