@@ -29,6 +29,8 @@ target_link_libraries(asio_standalone INTERFACE Threads::Threads)
 find_package(simdjson REQUIRED)
 # Xlib: the pointer probe's own connection to the display.
 pkg_check_modules(XLIB REQUIRED IMPORTED_TARGET x11)
+# Xext: the X shape of a transparent window on a screen without a compositor.
+pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 
 if(BUILD_TESTING)

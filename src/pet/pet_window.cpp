@@ -38,6 +38,8 @@ shell::WindowAttributes pet_window_attributes() {
   a.resizable = false;
   a.visible = false;
   a.transparent = true;
+  // Without a compositor: the pet and nothing of the box around it.
+  a.cut_to_paint = true;
   a.decorations = false;
   a.always_on_top = true;
   a.skip_taskbar = true;

@@ -12,7 +12,9 @@
 
 #include "shell/core.h"
 #include "shell/local_origin.h"
+#include "shell/monitor_fit.h"
 #include "shell/page_message.h"
+#include "shell/paint_shape.h"
 #include "shell/view_tag.h"
 
 namespace shell {
@@ -141,10 +143,12 @@ Outcome<void> Core::build_window(const WindowAttributes& attributes) {
   return on_main([&] { return build_window_here(attributes); });
 }
 
-Outcome<void> Core::build_window_here(const WindowAttributes& a) {
-  if (a.label.empty()) return fail("a window label must not be empty");
-  if (windows_.count(a.label)) return fail("a window with label `" + a.label + "` already exists");
+Outcome<void> Core::build_window_here(const WindowAttributes& asked) {
+  if (asked.label.empty()) return fail("a window label must not be empty");
+  if (windows_.count(asked.label)) return fail("a window with label `" + asked.label + "` already exists");
   if (exiting_) return fail("the event loop is not running");
+  // Never larger than the monitor's work area, the window's frame counted.
+  const WindowAttributes a = fitted_to_monitor(asked, gdk_display_get_default());
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);
@@ -176,6 +180,7 @@ Outcome<void> Core::build_window_here(const WindowAttributes& a) {
   connect_tagged(widget, "destroy", on_destroy, this, a.label);
 
   gtk_widget_realize(widget);
+  if (a.cut_to_paint) cut_to_paint(widget);
   if (!a.minimizable || !a.maximizable) {
     int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE | (a.resizable ? GDK_FUNC_RESIZE : 0);
     if (a.minimizable) functions |= GDK_FUNC_MINIMIZE;

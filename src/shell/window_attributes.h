@@ -51,6 +51,9 @@ struct WindowAttributes {
   bool fullscreen = false;
   bool maximized = false;
   bool transparent = false;  // transparent window and page background
+  // Without a compositing manager a transparent window shows as an opaque
+  // box: this cuts it then to what its page paints (paint_shape.h).
+  bool cut_to_paint = false;
   bool decorations = true;
   bool always_on_top = false;
   bool always_on_bottom = false;

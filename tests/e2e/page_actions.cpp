@@ -93,6 +93,19 @@ Outcome<void> wait_for_first_start_question(WebDriver& driver) {
   return {};
 }
 
+Outcome<void> submit_sign_in(WebDriver& driver, const std::string& email, const std::string& password) {
+  auto opened = driver.execute("document.querySelector('.main-account .main-button--primary').click(); return true;");
+  if (!opened) return std::unexpected(opened.error());
+  if (!wait_until(driver, "return !!document.querySelector('.main-login-card');")) {
+    return std::unexpected(std::string("the sign-in dialog did not open"));
+  }
+  if (auto typed = type_into(driver, ".main-login-form input:not([type=password])", email); !typed) return typed;
+  if (auto typed = type_into(driver, ".main-login-form input[type=password]", password); !typed) return typed;
+  auto submitted = driver.execute("document.querySelector('.main-login-form button[type=submit]').click(); return true;");
+  if (!submitted) return std::unexpected(submitted.error());
+  return {};
+}
+
 Outcome<void> answer_pet_question(WebDriver& driver, bool enable) {
   if (auto asked = wait_for_first_start_question(driver); !asked) return asked;
   auto clicked = click(driver, enable ? ".main-onboarding-actions .main-button--primary"

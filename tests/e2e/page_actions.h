@@ -37,6 +37,10 @@ std::string current_url(WebDriver& driver);
 // would be undone. Leaves the driver on the main window.
 Outcome<void> wait_for_first_start_question(WebDriver& driver);
 
+// Opens the main view's sign-in dialog, types the address and the password
+// and submits them.
+Outcome<void> submit_sign_in(WebDriver& driver, const std::string& email, const std::string& password);
+
 // Answers the main view's first-start question about the pet (until then the
 // main view keeps the pet hidden); leaves the driver on the main window.
 Outcome<void> answer_pet_question(WebDriver& driver, bool enable);

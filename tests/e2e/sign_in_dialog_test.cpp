@@ -26,11 +26,7 @@ TEST(SignInDialogTest, AnAddressWithoutAnAtGetsTheProgramsAnswer) {
   auto answered = answer_pet_question(d, false);
   ASSERT_TRUE(answered) << answered.error();
 
-  ASSERT_TRUE(d.execute("document.querySelector('.main-account .main-button--primary').click(); return true;"));
-  ASSERT_TRUE(wait_until(d, "return !!document.querySelector('.main-login-card');"));
-  ASSERT_TRUE(type_into(d, ".main-login-form input:not([type=password])", "ada"));
-  ASSERT_TRUE(type_into(d, ".main-login-form input[type=password]", "pw"));
-  ASSERT_TRUE(d.execute("document.querySelector('.main-login-form button[type=submit]').click(); return true;"));
+  ASSERT_TRUE(submit_sign_in(d, "ada", "pw"));
   ASSERT_TRUE(wait_until(d, "return document.querySelector('.main-login-card .main-error')?.textContent"
                             " === '请输入有效的邮箱地址。';"))
       << text_of(d, ".main-login-card .main-error");

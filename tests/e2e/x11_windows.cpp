@@ -103,6 +103,10 @@ void collect(Display* d, Window w, pid_t pid, const std::string& title, std::vec
       if (hints.flags & PMinSize) info.min_size = std::pair{hints.min_width, hints.min_height};
       if (hints.flags & PMaxSize) info.max_size = std::pair{hints.max_width, hints.max_height};
     }
+    if (auto extents = property(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL); extents && extents->size() == 4) {
+      info.frame_extents = std::array<long, 4>{static_cast<long>((*extents)[0]), static_cast<long>((*extents)[1]),
+                                               static_cast<long>((*extents)[2]), static_cast<long>((*extents)[3])};
+    }
     Window owner = None;
     if (XGetTransientForHint(d, w, &owner)) info.transient_for = owner;
     out.push_back(std::move(info));

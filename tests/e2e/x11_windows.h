@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct XWindow {
   std::optional<long> motif_decorations;
   std::optional<std::pair<int, int>> min_size, max_size;
   unsigned long transient_for = 0;  // WM_TRANSIENT_FOR; 0 when none
+  // _NET_FRAME_EXTENTS: the window manager's frame on the left, right, top and bottom.
+  std::optional<std::array<long, 4>> frame_extents;
 };
 
 // The program's windows with this title (matched by _NET_WM_PID).

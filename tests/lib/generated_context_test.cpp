@@ -45,6 +45,7 @@ TEST(GeneratedContextTest, DeclaresOnlyThePetWindowWithItsAttributes) {
       {"centered", {a.centered, true}},
       {"resizable", {a.resizable, false}},
       {"transparent", {a.transparent, true}},
+      {"cut_to_paint", {a.cut_to_paint, true}},
       {"decorations", {a.decorations, false}},
       {"always_on_top", {a.always_on_top, true}},
       {"always_on_bottom", {a.always_on_bottom, false}},

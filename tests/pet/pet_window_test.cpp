@@ -169,7 +169,7 @@ TEST_F(EnsurePetWindowTest, AMissingWindowIsBuiltCentredAndHiddenThenShown) {
   EXPECT_EQ(a.title, "Veltrix Assistant");
   EXPECT_EQ(a.inner_size, (shell::LogicalSize{360, 170}));
   EXPECT_EQ(a.min_inner_size, (shell::LogicalSize{320, 128}));
-  EXPECT_TRUE(a.transparent && a.always_on_top && a.skip_taskbar && a.centered);
+  EXPECT_TRUE(a.transparent && a.cut_to_paint && a.always_on_top && a.skip_taskbar && a.centered);
   EXPECT_FALSE(a.resizable || a.visible || a.decorations || a.shadow || a.background_throttling);
   EXPECT_EQ(a.compositing, shell::Compositing::On);
 

@@ -120,6 +120,7 @@ Outcome<void> read_window(const Json& json, std::size_t index, WindowEntry& w) {
   r.get("fullscreen", w.fullscreen);
   r.get("maximized", w.maximized);
   r.get("transparent", w.transparent);
+  r.get("cutToPaint", w.cut_to_paint);
   r.get("decorations", w.decorations);
   r.get("alwaysOnTop", w.always_on_top);
   r.get("alwaysOnBottom", w.always_on_bottom);

@@ -68,6 +68,7 @@ void write_window(std::ostringstream& o, const WindowEntry& w) {
       {"minimizable", w.minimizable}, {"maximizable", w.maximizable},
       {"closable", w.closable},       {"fullscreen", w.fullscreen},
       {"maximized", w.maximized},     {"transparent", w.transparent},
+      {"cut_to_paint", w.cut_to_paint},
       {"decorations", w.decorations}, {"always_on_top", w.always_on_top},
       {"always_on_bottom", w.always_on_bottom}, {"skip_taskbar", w.skip_taskbar},
       {"shadow", w.shadow},           {"content_protected", w.content_protected},

@@ -18,6 +18,7 @@ struct WindowEntry {
   std::optional<std::int32_t> x, y;
   bool create = true, center = false, resizable = true, visible = true, focus = true, minimizable = true,
        maximizable = true, closable = true, fullscreen = false, maximized = false, transparent = false,
+       cut_to_paint = false,
        decorations = true, always_on_top = false, always_on_bottom = false, skip_taskbar = false, shadow = true,
        content_protected = false, drag_drop = true, background_throttling = true;
   std::optional<bool> devtools;

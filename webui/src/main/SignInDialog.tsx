@@ -2,6 +2,7 @@ import { useId, type FormEvent } from 'react';
 import { BrandHeader } from '../settings/BrandHeader';
 import { DialogBackdrop } from '../settings/DialogBackdrop';
 import { useDialogFocus } from '../settings/useDialogFocus';
+import { useShownInView } from '../settings/useShownInView';
 
 export interface SignInDialogProps {
   email: string;
@@ -23,6 +24,7 @@ export function SignInDialog(props: SignInDialogProps) {
   const emailId = useId();
   const passwordId = useId();
   const ref = useDialogFocus<HTMLElement>();
+  const errorRef = useShownInView<HTMLParagraphElement>(error);
   const cannotSubmit = signingIn || email.trim() === '' || password === '';
   return (
     <DialogBackdrop>
@@ -79,7 +81,7 @@ export function SignInDialog(props: SignInDialogProps) {
           注册账号或找回密码
         </button>
         {error && (
-          <p className="main-error" role="alert">
+          <p ref={errorRef} className="main-error" role="alert">
             {error}
           </p>
         )}

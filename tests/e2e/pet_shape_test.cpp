@@ -1,0 +1,219 @@
+// The transparent pet window on a screen without a compositing manager: cut
+// to what the pet paints (an X shape), and whole again while a compositor
+// runs. Each test has an X server of its own, so it alone decides whether a
+// compositor runs there.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "own_display.h"
+#include "page_actions.h"
+#include "program.h"
+#include "screenshots.h"
+#include "webdriver.h"
+#include "x11_input.h"
+#include "x11_windows.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* PET_TITLE = "Veltrix Assistant";
+
+bool mapped(const XWindow& w) { return w.mapped; }
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The window's X bounding shape: whether one is set, its rectangles' total
+// area and the box around them.
+struct BoundingShape {
+  bool shaped = false;
+  long area = 0;
+  Box box;
+};
+
+BoundingShape bounding_shape(unsigned long id) {
+  BoundingShape out;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return out;
+  Bool bounding = False, clip = False;
+  int bx, by, cx, cy;
+  unsigned bw, bh, cw, ch;
+  if (XShapeQueryExtents(d, id, &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw, &ch)) out.shaped = bounding;
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(d, id, ShapeBounding, &count, &ordering);
+  for (int i = 0; i < count; ++i) {
+    const auto& r = rects[i];
+    out.area += long{r.width} * r.height;
+    Box b{r.x, r.y, r.x + r.width, r.y + r.height};
+    out.box = i == 0 ? b
+                     : Box{std::min(out.box.left, b.left), std::min(out.box.top, b.top),
+                           std::max(out.box.right, b.right), std::max(out.box.bottom, b.bottom)};
+  }
+  if (rects) XFree(rects);
+  XCloseDisplay(d);
+  return out;
+}
+
+// What the screen shows at a point, as 0xRRGGBB.
+unsigned long screen_pixel(int x, int y) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  unsigned long pixel = 0;
+  if (XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap)) {
+    pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+  return pixel;
+}
+
+// Polls the window's shape until `holds`.
+bool shape_until(unsigned long id, bool (*holds)(const BoundingShape&), std::chrono::milliseconds timeout = 20s) {
+  for (auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(50ms)) {
+    if (holds(bounding_shape(id))) return true;
+  }
+  return false;
+}
+
+bool whole(const BoundingShape& s) { return !s.shaped; }
+
+// The program with its pet shown on the pet view; the driver on the pet.
+struct ShownPet {
+  std::unique_ptr<Program> program;
+  std::unique_ptr<WebDriver> driver;
+  std::optional<XWindow> window;
+  std::string error;
+
+  ShownPet() {
+    int port = free_port();
+    program = std::make_unique<Program>(ProgramOptions{
+        {"--automation"}, {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)}}});
+    auto attached = WebDriver::attach(port, "veltrix-desktop");
+    if (!attached) {
+      error = attached.error();
+      return;
+    }
+    driver = std::move(*attached);
+    auto answered = answer_pet_question(*driver, true);
+    auto pet = driver->window_with_label("pet");
+    if (!answered || !pet || !driver->switch_to(*pet)) {
+      error = !answered ? answered.error() : "no pet window";
+      return;
+    }
+    // The page has drawn the pet and told the native side where it is.
+    if (!wait_until(*driver, "return !!document.querySelector('.pet-button');", 20s)) error = "no pet on the page";
+    window = wait_for_window(program->pid(), PET_TITLE, mapped, 30s);
+    if (!window) error = "the pet window is not shown";
+  }
+  bool ready() const { return error.empty(); }
+  // The pet button's box in the window, in CSS (here X) pixels.
+  Box pet_button() {
+    auto r = driver->execute("const r = document.querySelector('.pet-button').getBoundingClientRect();"
+                             " return [Math.floor(r.left), Math.floor(r.top), Math.ceil(r.right), Math.ceil(r.bottom)];");
+    if (!r || !r->is_array()) return {};
+    return {(*r)[0].get<int>(), (*r)[1].get<int>(), (*r)[2].get<int>(), (*r)[3].get<int>()};
+  }
+};
+
+constexpr unsigned long WHITE = 0xffffff;
+
+// An X server of the test's own with the program's pet shown on it, and a
+// white window right below the pet.
+struct PetScene {
+  OwnDisplay display;
+  std::unique_ptr<ShownPet> pet;
+  std::unique_ptr<ClickTarget> under;
+  XWindow window;
+  std::string error;
+
+  explicit PetScene(bool compositor) : display({.width = 1280, .height = 800, .compositor = compositor}) {
+    if (!display.ready()) {
+      error = display.error();
+      return;
+    }
+    pet = std::make_unique<ShownPet>();
+    if (!pet->ready()) {
+      error = pet->error + pet->program->stderr_text();
+      return;
+    }
+    window = *pet->window;
+    under = std::make_unique<ClickTarget>(window.x - 40, window.y - 40, window.width + 80, window.height + 80, "Under");
+  }
+  ~PetScene() {
+    under.reset();
+    pet.reset();  // before the display
+  }
+};
+
+// Cut to the pet: a shape of some of the pet button's pixels and nothing
+// outside it, a small part of the 360 x 170 window.
+bool cut_to(const BoundingShape& s, const Box& button) {
+  return s.shaped && s.area > 0 && s.area < 360 * 170 / 4 && s.box.left >= button.left && s.box.top >= button.top &&
+         s.box.right <= button.right && s.box.bottom <= button.bottom;
+}
+
+TEST(PetShapeTest, WithoutACompositorThePetShowsOnlyWhatItPaintsAndFollowsACompositorThatComesAndGoes) {
+  PetScene scene(false);
+  ASSERT_TRUE(scene.error.empty()) << scene.error;
+  auto& pet = *scene.pet;
+  const auto& w = scene.window;
+  static Box button;
+  button = pet.pet_button();
+  ASSERT_GT(button.right, button.left);
+
+  auto cut = [](const BoundingShape& s) { return cut_to(s, button); };
+  ASSERT_TRUE(shape_until(w.id, cut))
+      << bounding_shape(w.id).area << " px in " << bounding_shape(w.id).box.left << "," << bounding_shape(w.id).box.top
+      << "-" << bounding_shape(w.id).box.right << "," << bounding_shape(w.id).box.bottom;
+  // The window's empty corners show what lies below, not a black box.
+  EXPECT_EQ(screen_pixel(w.x + 4, w.y + 4), WHITE);
+  EXPECT_EQ(screen_pixel(w.x + w.width - 5, w.y + w.height - 5), WHITE);
+  shoot(*pet.driver, "pet-without-compositor");
+
+  // A compositor blends the window: it is whole again, its corners still clear.
+  ASSERT_TRUE(scene.display.start_compositor());
+  ASSERT_TRUE(shape_until(w.id, whole));
+  auto shape = bounding_shape(w.id);
+  EXPECT_EQ(shape.area, long{w.width} * w.height);
+  EXPECT_TRUE(wait_until(*pet.driver, "return new Promise((r) => requestAnimationFrame(() => r(true)));"));
+  shoot(*pet.driver, "pet-compositor-started");
+
+  // And when it stops, cut again.
+  ASSERT_TRUE(scene.display.stop_compositor());
+  ASSERT_TRUE(shape_until(w.id, cut));
+  EXPECT_EQ(screen_pixel(w.x + 4, w.y + 4), WHITE);
+  shoot(*pet.driver, "pet-compositor-stopped");
+}
+
+TEST(PetShapeTest, WithACompositorThePetWindowIsWholeAndItsEmptyPartsClear) {
+  PetScene scene(true);
+  ASSERT_TRUE(scene.error.empty()) << scene.error;
+  auto& pet = *scene.pet;
+  const auto& w = scene.window;
+  // Drawn: where it would have been cut without a compositor.
+  ASSERT_TRUE(wait_until(*pet.driver, "return new Promise((r) => requestAnimationFrame(() =>"
+                                      " requestAnimationFrame(() => r(true))));"));
+  auto shape = bounding_shape(w.id);
+  EXPECT_FALSE(shape.shaped);
+  EXPECT_EQ(shape.area, long{w.width} * w.height);
+  // The compositor shows the window below through the transparent parts.
+  for (auto until = std::chrono::steady_clock::now() + 10s;
+       screen_pixel(w.x + 4, w.y + 4) != WHITE && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(screen_pixel(w.x + 4, w.y + 4), WHITE);
+  shoot(*pet.driver, "pet-with-compositor");
+}
+
+}  // namespace
+}  // namespace e2e
