@@ -24,8 +24,9 @@ function(veltrix_test_suite name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  # Where the tests find the sources and their data.
-  target_compile_definitions(${name} PRIVATE VELTRIX_SOURCE_DIR_PATH="${PROJECT_SOURCE_DIR}")
+  # Where the tests find the sources and the shared test data.
+  target_compile_definitions(${name} PRIVATE
+    VELTRIX_SOURCE_DIR_PATH="${PROJECT_SOURCE_DIR}" VELTRIX_TESTDATA_DIR_PATH="${VELTRIX_TESTDATA_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "VELTRIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

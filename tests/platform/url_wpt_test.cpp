@@ -1,8 +1,9 @@
 // The URL parser against the web-platform-tests URL data (urltestdata.json,
-// toascii.json, percent-encoding.json) in tests/platform/testdata/wpt-url.
+// toascii.json, percent-encoding.json), read from VELTRIX_TESTDATA_DIR.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -20,8 +21,22 @@ namespace {
 // Inputs of urltestdata.json whose result still differs, with the reason.
 const std::map<std::string, std::string> kKnownDifferences = {};
 
+// The data folder: $VELTRIX_TESTDATA_DIR, else the one the build was configured with.
+std::string testdata_dir() {
+  if (const char* dir = std::getenv("VELTRIX_TESTDATA_DIR"); dir && *dir) return dir;
+  return VELTRIX_TESTDATA_DIR_PATH;
+}
+
+// The data lives beside the repository (../shared/testdata), not in it: a
+// clone alone skips these tests and says where the data goes.
+std::string missing(const std::string& name) {
+  return name + " not found under " + testdata_dir() + "/wpt-url (set VELTRIX_TESTDATA_DIR to its folder)";
+}
+
 nlohmann::json load(const std::string& name) {
-  std::ifstream file(std::string(VELTRIX_SOURCE_DIR_PATH) + "/tests/platform/testdata/wpt-url/" + name);
+  const std::string dir = testdata_dir();
+  if (dir.empty()) return nullptr;
+  std::ifstream file(dir + "/wpt-url/" + name);
   if (!file) return nullptr;
   return nlohmann::json::parse(file);
 }
@@ -71,7 +86,7 @@ std::string check_case(const nlohmann::json& entry) {
 
 TEST(UrlWpt, EveryCaseOfUrlTestData) {
   const auto data = load("urltestdata.json");
-  ASSERT_FALSE(data.is_null()) << "urltestdata.json not found in tests/platform/testdata/wpt-url";
+  if (data.is_null()) GTEST_SKIP() << missing("urltestdata.json");
 
   int cases = 0;
   int matched = 0;
@@ -103,7 +118,7 @@ TEST(UrlWpt, EveryCaseOfUrlTestData) {
 // As the WPT toascii test does: the input as the host of an https URL.
 TEST(UrlWpt, ToAsciiThroughTheHostParser) {
   const auto data = load("toascii.json");
-  ASSERT_FALSE(data.is_null()) << "toascii.json not found in tests/platform/testdata/wpt-url";
+  if (data.is_null()) GTEST_SKIP() << missing("toascii.json");
   int cases = 0;
   int matched = 0;
   for (const auto& entry : data) {
@@ -133,7 +148,7 @@ TEST(UrlWpt, ToAsciiThroughTheHostParser) {
 // special URL.
 TEST(UrlWpt, Utf8PercentEncoding) {
   const auto data = load("percent-encoding.json");
-  ASSERT_FALSE(data.is_null()) << "percent-encoding.json not found in tests/platform/testdata/wpt-url";
+  if (data.is_null()) GTEST_SKIP() << missing("percent-encoding.json");
   int cases = 0;
   for (const auto& entry : data) {
     if (!entry.is_object() || !entry.at("output").contains("utf-8")) continue;
