@@ -60,14 +60,14 @@ bool wait_for_requests(const testsupport::HttpsServer& server, const std::string
 // A page that ends its process meanwhile ends the session too: it is opened
 // again.
 testing::AssertionResult shown_again(WorkspaceProgram& r, const std::string& url) {
-  if (auto attached = reattach(r); !attached) return attached;
+  testing::AssertionResult attached = reattach(r);
   for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
-    auto& d = *r.driver;
-    auto listed = d.request("GET", "/window/handles");
+    auto listed = attached ? r.driver->request("GET", "/window/handles") : Outcome<Json>(fail("no session"));
     if (!listed || !listed->is_array()) {
-      if (auto attached = reattach(r); !attached) return attached;
+      attached = reattach(r);
       continue;
     }
+    auto& d = *r.driver;
     for (const auto& handle : *listed) {
       if (!d.switch_to(handle.get<std::string>())) continue;
       auto at = d.request("GET", "/url");
@@ -77,6 +77,7 @@ testing::AssertionResult shown_again(WorkspaceProgram& r, const std::string& url
     }
     std::this_thread::sleep_for(100ms);
   }
+  if (!attached) return attached;
   return testing::AssertionFailure() << "no window shows " << url << " again";
 }
 
