@@ -26,6 +26,15 @@ struct LogicalSize {
   bool operator==(const LogicalSize&) const = default;
 };
 
+// A rectangle in whole pixels, of whichever kind its user says.
+struct PixelArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelArea&) const = default;
+};
+
 // A monitor's full bounds and its work area, in device pixels.
 struct Monitor {
   std::optional<std::string> name;

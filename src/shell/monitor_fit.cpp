@@ -22,7 +22,7 @@ GdkMonitor* monitor_for(const WindowAttributes& a, GdkDisplay* display) {
   return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
 }
 
-LogicalArea area_of(const GdkRectangle& r) { return {r.x, r.y, r.width, r.height}; }
+PixelArea area_of(const GdkRectangle& r) { return {r.x, r.y, r.width, r.height}; }
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 
 namespace shell {
 
-std::vector<PixelRect> opaque_rectangles(const unsigned char* data, int width, int height, int stride) {
-  std::vector<PixelRect> out;
+std::vector<PixelArea> opaque_rectangles(const unsigned char* data, int width, int height, int stride) {
+  std::vector<PixelArea> out;
   // The rectangles that reach the row above, by their index in `out`.
   std::vector<std::size_t> open, still_open;
   auto alpha_at = [&](int x, int y) {

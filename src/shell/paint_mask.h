@@ -6,15 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace shell {
+#include "shell/geometry.h"
 
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const PixelRect&) const = default;
-};
+namespace shell {
 
 // A pixel at least this opaque shows; a fainter one (a soft shadow) would
 // show as a dark smudge.
@@ -24,6 +18,6 @@ inline constexpr std::uint8_t SHOWN_ALPHA = 128;
 // `stride` bytes a row) whose alpha is at least SHOWN_ALPHA, as rectangles:
 // runs of each row, a run that continues the same run of the row above
 // making that rectangle taller. Rows top down, runs left to right.
-std::vector<PixelRect> opaque_rectangles(const unsigned char* data, int width, int height, int stride);
+std::vector<PixelArea> opaque_rectangles(const unsigned char* data, int width, int height, int stride);
 
 }  // namespace shell

@@ -24,7 +24,7 @@ struct PaintShape {
   guint idle = 0;
   bool rendering = false;  // drawing the window for its mask
   bool cut = false;        // the bounding shape is set
-  std::vector<PixelRect> shown;
+  std::vector<PixelArea> shown;
 };
 
 PaintShape* state_of(GtkWidget* window) {
@@ -37,7 +37,7 @@ bool composited(GtkWidget* window) { return gdk_screen_is_composited(gtk_widget_
 // The bounding shape is set on the X window itself: GDK's own shape would
 // also clip what GDK paints, and the window must go on painting everywhere
 // for its mask to follow the page.
-void set_shape(PaintShape& s, const std::vector<PixelRect>* rects) {
+void set_shape(PaintShape& s, const std::vector<PixelArea>* rects) {
   GdkWindow* gdk = gtk_widget_get_window(s.window);
   if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return;
   Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdk));
@@ -63,7 +63,7 @@ void set_shape(PaintShape& s, const std::vector<PixelRect>* rects) {
 
 // What the window paints now, drawn into an image of its own at the
 // window's device pixels.
-std::vector<PixelRect> painted(PaintShape& s) {
+std::vector<PixelArea> painted(PaintShape& s) {
   int scale = std::max(1, gtk_widget_get_scale_factor(s.window));
   int width = gtk_widget_get_allocated_width(s.window) * scale;
   int height = gtk_widget_get_allocated_height(s.window) * scale;
@@ -116,7 +116,7 @@ void on_composited_changed(GdkScreen*, gpointer data) {
     if (s->cut) set_shape(*s, nullptr);
   } else {
     // Nothing of the box shows while the mask is made.
-    std::vector<PixelRect> none;
+    std::vector<PixelArea> none;
     if (!s->cut) set_shape(*s, &none);
     schedule(*s);
   }
@@ -145,7 +145,7 @@ void cut_to_paint(GtkWidget* window) {
   g_signal_connect_object(gtk_widget_get_screen(window), "composited-changed", G_CALLBACK(on_composited_changed),
                           window, GConnectFlags(0));
   if (!composited(window)) {
-    std::vector<PixelRect> none;
+    std::vector<PixelArea> none;
     set_shape(*s, &none);
   }
 }

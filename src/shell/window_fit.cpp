@@ -11,7 +11,7 @@ int whole(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
-WindowAttributes fit_to_work_area(WindowAttributes a, const LogicalArea& monitor, const LogicalArea& work_area,
+WindowAttributes fit_to_work_area(WindowAttributes a, const PixelArea& monitor, const PixelArea& work_area,
                                   const FrameExtents& frame, int scale) {
   const double room_width = std::max(1, work_area.width - frame.left - frame.right);
   const double room_height = std::max(1, work_area.height - frame.top - frame.bottom);

@@ -37,7 +37,7 @@ TEST(PaintMaskTest, OpaqueRunsBecomeRectanglesThatGrowDownWhileTheyKeepTheirSpan
   struct Case {
     const char* name;
     std::vector<std::string> rows;
-    std::vector<PixelRect> rects;
+    std::vector<PixelArea> rects;
   };
   const Case cases[] = {
       {"all clear", {"....", "...."}, {}},

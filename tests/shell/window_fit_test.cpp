@@ -17,7 +17,7 @@ TEST(WindowFitTest, SizesAreLoweredToTheWorkAreaWithTheFrameAndKeptWhereTheyFit)
   const FrameExtents openbox{1, 1, 21, 4};
   struct Case {
     const char* name;
-    LogicalArea monitor, work;
+    PixelArea monitor, work;
     FrameExtents frame;
     LogicalSize inner, min;
   };
