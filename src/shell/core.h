@@ -22,6 +22,7 @@
 
 #include "shell/app.h"
 #include "shell/backend.h"
+#include "shell/frame_downloads.h"
 #include "shell/gl_device.h"
 #include "shell/page_decisions.h"
 #include "shell/process_ends.h"
@@ -40,8 +41,8 @@ struct WindowRecord {
   // navigations held with it, oldest first, with what runs instead of each.
   bool frame_guard = false;
   std::deque<std::pair<std::string, std::function<void()>>> held;
-  UserClicks clicks;
-  ActivatedNavigations activated;
+  UserPresses presses;
+  FrameDownloads downloads;
   // Loads started in the view, and the address started again after the
   // network cancelled it (until a page commits).
   std::uint64_t loads_started = 0;
@@ -140,13 +141,21 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   void on_new_window_request(const std::string& label, const std::string& url, bool user_gesture);
   void on_download_started(WebKitDownload* download);
   void on_user_press(const std::string& label);
-  // Uses the user's latest press on the view, if it is still alive (UserClicks).
+  // A frame of the view started handling the user's press.
+  void on_press_handled(const std::string& label);
+  // Uses the oldest of the user's presses on the view that is still alive (UserPresses).
   bool use_press(const std::string& label);
-  // A navigation of one of the view's frames came with the user's gesture.
-  void on_activated_navigation(const std::string& label, const std::string& url);
-  // Whether a frame's download from the address may ask: the frame was sent
-  // there within the user's press (ActivatedNavigations), whose press it uses.
-  bool use_frame_activation(const std::string& label, const std::string& url);
+  // A navigation of one of the view's frames came with the user's gesture,
+  // within a press of the user's: its request may carry an activation (frame_downloads.h).
+  void offer_activation(const std::string& label, const std::string& url);
+  // The web process gave an activation to a request.
+  void on_activation_claimed(const std::string& label, const std::string& url, const std::string& token);
+  // A download link that the frame script let a click follow.
+  void on_download_link(const std::string& label, const std::string& url);
+  // Decides a response of a frame below the top-level page; true when it did.
+  bool decide_frame_response(const std::string& label, WebKitResponsePolicyDecision* decision);
+  // The top-level page's response, whose download (if any) is the engine's to decide.
+  void on_top_level_response(const std::string& label, const std::string& url);
   // True when the certificate verifies against the extra CA: it is then
   // allowed for the host and the page loaded again.
   bool on_tls_error(const std::string& label, const std::string& failing_uri, GTlsCertificate* certificate);

@@ -5,9 +5,11 @@
 
 #include "platform/url/url.h"
 #include "shell/core.h"
+#include "shell/frame_downloads.h"
 #include "shell/frame_guard.h"
 #include "shell/local_origin.h"
 #include "shell/opener.h"
+#include "shell/page_message.h"
 #include "shell/page_decisions.h"
 #include "shell/process_ends.h"
 #include "shell/save_dialog.h"
@@ -22,26 +24,43 @@ std::string uri_of(WebKitNavigationAction* action) {
   return uri ? uri : "";
 }
 
-// Whether the response is an attachment, which WebKit downloads.
-bool is_attachment(WebKitURIResponse* response) {
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  char* disposition = nullptr;
-  if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
-  const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
-  g_free(disposition);
-  return attachment;
+std::string header(SoupMessageHeaders* headers, const char* name) {
+  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value ? value : "";
 }
 
-// A frame's attachment is downloaded only when the frame was sent to it
-// within the user's press; the top-level page's own responses are WebKit's
-// to decide.
+// Each Content-Disposition header of the response, as sent.
+std::vector<std::string> content_dispositions(WebKitURIResponse* response) {
+  std::vector<std::string> out;
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  if (!headers) return out;
+  SoupMessageHeadersIter it;
+  const char* name = nullptr;
+  const char* value = nullptr;
+  soup_message_headers_iter_init(&it, headers);
+  while (soup_message_headers_iter_next(&it, &name, &value)) {
+    if (g_ascii_strcasecmp(name, "Content-Disposition") == 0) out.emplace_back(value);
+  }
+  return out;
+}
+
+DownloadFacts download_facts(WebKitDownload* download, WebKitWebView* view) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const char* page = webkit_web_view_get_uri(view);
+  return {uri ? uri : "", header(headers, "Sec-Fetch-Dest"), header(headers, "Referer"), page ? page : ""};
+}
+
+// The top-level page's own responses are WebKit's to decide; a frame's are
+// the shell's alone, in a window that downloads.
 gboolean on_response(WebKitResponsePolicyDecision* decision, Tag* tag) {
-  if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
-  if (!is_attachment(webkit_response_policy_decision_get_response(decision))) return FALSE;
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-  if (uri && tag->core->use_frame_activation(tag->label, uri)) return FALSE;
-  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-  return TRUE;
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    tag->core->on_top_level_response(tag->label, uri ? uri : "");
+    return FALSE;
+  }
+  return tag->core->decide_frame_response(tag->label, decision) ? TRUE : FALSE;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -59,7 +78,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     tag->core->on_new_window_request(tag->label, uri_of(action), gesture);
     return TRUE;
   }
-  if (gesture) tag->core->on_activated_navigation(tag->label, uri_of(action));
+  // A redirect keeps the activation its request has.
+  if (gesture && !webkit_navigation_action_is_redirect(action)) tag->core->offer_activation(tag->label, uri_of(action));
   if (tag->core->allow_navigation(tag->label, uri_of(action), gesture)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -78,10 +98,23 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GErr
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), FRAME_GUARD_READY) != 0) return FALSE;
   auto* tag = static_cast<Tag*>(data);
-  tag->core->on_frame_guard(tag->label, true);
-  return TRUE;
+  const char* name = webkit_user_message_get_name(message);
+  if (g_strcmp0(name, FRAME_GUARD_READY) == 0) {
+    tag->core->on_frame_guard(tag->label, true);
+    return TRUE;
+  }
+  if (g_strcmp0(name, FRAME_ACTIVATION_CLAIM) == 0) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
+      const char* url = nullptr;
+      const char* token = nullptr;
+      g_variant_get(parameters, "(&s&s)", &url, &token);
+      tag->core->on_activation_claimed(tag->label, url, token);
+    }
+    return TRUE;
+  }
+  return FALSE;
 }
 
 // The view is mapped with its window, or its window takes the focus.
@@ -147,7 +180,7 @@ void Core::on_window_shown(const std::string& label) {
 void Core::on_user_press(const std::string& label) {
   auto* record = find(label);
   if (!record) return;
-  note_click(record->clicks, std::chrono::steady_clock::now());
+  note_press(record->presses, std::chrono::steady_clock::now());
   if (record->process_ends.left) {
     revive_if_left(*record);
   } else {
@@ -155,18 +188,63 @@ void Core::on_user_press(const std::string& label) {
   }
 }
 
+void Core::on_press_handled(const std::string& label) {
+  if (auto* record = find(label)) note_press_handled(record->presses);
+}
+
 bool Core::use_press(const std::string& label) {
   auto* record = find(label);
-  return record && use_click(record->clicks, std::chrono::steady_clock::now());
+  return record && shell::use_press(record->presses, std::chrono::steady_clock::now());
 }
 
-void Core::on_activated_navigation(const std::string& label, const std::string& url) {
-  if (auto* record = find(label)) note_activated(record->activated, url, std::chrono::steady_clock::now());
-}
-
-bool Core::use_frame_activation(const std::string& label, const std::string& url) {
+void Core::offer_activation(const std::string& label, const std::string& url) {
   auto* record = find(label);
-  return record && use_activated(record->activated, url, std::chrono::steady_clock::now()) && use_press(label);
+  if (!record || !record->attributes.downloads || !record->frame_guard) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!has_press(record->presses, now)) return;
+  std::string token = new_channel_key();
+  // Sent before the view hears the decision, so it reaches the web process first.
+  webkit_web_view_send_message_to_page(
+      record->view,
+      webkit_user_message_new(FRAME_ACTIVATION_OFFER, g_variant_new("(ss)", url.c_str(), token.c_str())), nullptr,
+      nullptr, nullptr);
+  note_offer(record->downloads, std::move(token), now);
+}
+
+void Core::on_activation_claimed(const std::string& label, const std::string& url, const std::string& token) {
+  if (auto* record = find(label)) note_claim(record->downloads, url, token, std::chrono::steady_clock::now());
+}
+
+void Core::on_download_link(const std::string& label, const std::string& url) {
+  if (auto* record = find(label)) note_download_link(record->downloads, url, std::chrono::steady_clock::now());
+}
+
+void Core::on_top_level_response(const std::string& label, const std::string& url) {
+  auto* record = find(label);
+  if (!record || !record->attributes.downloads) return;
+  // A navigation of the top-level page that carried an activation ends here too.
+  (void)take_claim(record->downloads, url);
+  note_top_level_response(record->downloads, url);
+}
+
+bool Core::decide_frame_response(const std::string& label, WebKitResponsePolicyDecision* decision) {
+  auto* record = find(label);
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  const std::string url = uri ? uri : "";
+  const bool download = is_attachment(content_dispositions(response)) ||
+                        !webkit_response_policy_decision_is_mime_type_supported(decision);
+  // The navigation's activation ends with its response, whatever that is.
+  const bool activated = record && record->attributes.downloads && take_claim(record->downloads, url);
+  if (!download) {
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+  } else if (activated) {
+    note_allowed(record->downloads, url);
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+  } else {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  }
+  return true;
 }
 
 bool Core::allow_navigation(const std::string& label, const std::string& url, bool user_gesture) {
@@ -287,12 +365,12 @@ void Core::on_new_window_request(const std::string& label, const std::string& ur
 void Core::on_download_started(WebKitDownload* download) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   for (const auto& [label, record] : windows_) {
-    if (view && record->view == view && record->attributes.downloads && !record->destroying) {
-      ask_where_to_save(download, GTK_WINDOW(record->window));
-      return;
-    }
+    if (!view || record->view != view || !record->attributes.downloads || record->destroying) continue;
+    if (!allow_download(record->downloads, download_facts(download, view), std::chrono::steady_clock::now())) break;
+    ask_where_to_save(download, GTK_WINDOW(record->window));
+    return;
   }
-  // A window that does not download, or none at all.
+  // A window that does not download, a download the shell did not allow, or none at all.
   webkit_download_cancel(download);
 }
 

@@ -31,6 +31,22 @@ gboolean on_message_received(WebKitUserContentManager*, JSCValue* message, WebKi
   return TRUE;
 }
 
+// From the press script's own world: no page reaches it.
+void on_press_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_press_handled(tag->label);
+}
+
+// From the frame download script's own world: no page reaches it.
+void on_download_link_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* url = jsc_value_to_string(value);
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_download_link(tag->label, url);
+  g_free(url);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* tag = static_cast<Tag*>(data);
   if (event == WEBKIT_LOAD_STARTED) tag->core->on_load_started(tag->label);
@@ -197,12 +213,24 @@ WebKitWebView* Core::make_view(const std::string& label, const WindowAttributes&
   };
   for (const auto& source : scripts) add_script(source, allow.data());
   for (const auto& source : all_page_scripts_) add_script(source, nullptr);
-  if (a.downloads) {
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        frame_download_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, std::string(FRAME_DOWNLOAD_WORLD).c_str(), nullptr, nullptr);
+  auto add_world_script = [&](const std::string& source, std::string_view world) {
+    WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                std::string(world).c_str(), nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+  };
+  const std::string presses(PRESS_HANDLER);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, presses.c_str(),
+                                                                       std::string(PRESS_WORLD).c_str());
+  connect_tagged(content, ("script-message-received::" + presses).c_str(), on_press_message, this, label);
+  add_world_script(press_script(), PRESS_WORLD);
+  if (a.downloads) {
+    const std::string links(DOWNLOAD_LINK_HANDLER);
+    const std::string world(FRAME_DOWNLOAD_WORLD);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, links.c_str(), world.c_str());
+    connect_tagged(content, ("script-message-received::" + links).c_str(), on_download_link_message, this, label);
+    add_world_script(frame_download_script(), FRAME_DOWNLOAD_WORLD);
   }
 
   WebKitSettings* settings = webkit_settings_new();

@@ -12,6 +12,14 @@
 // Messages: the extension tells each view it is ready (FRAME_GUARD_READY);
 // the shell holds an address (FRAME_GUARD_HOLD, a string parameter) before
 // it lets the view go on with the navigation.
+//
+// The extension also carries the activations of frame_downloads.h: the
+// shell offers one with a navigation that came with the user's gesture
+// (FRAME_ACTIVATION_OFFER, parameters "(ss)": the address and a token)
+// before it lets the view go on; the extension claims it for the request to
+// that address, and again for each of its redirects (FRAME_ACTIVATION_CLAIM,
+// "(ss)": the request's address and the token), when the frame that started
+// the navigation holds the user's activation itself.
 
 #include <cstddef>
 #include <optional>
@@ -22,6 +30,8 @@ namespace shell {
 
 inline constexpr const char* FRAME_GUARD_READY = "shell-frame-guard-ready";
 inline constexpr const char* FRAME_GUARD_HOLD = "shell-frame-guard-hold";
+inline constexpr const char* FRAME_ACTIVATION_OFFER = "shell-frame-activation-offer";
+inline constexpr const char* FRAME_ACTIVATION_CLAIM = "shell-frame-activation-claim";
 inline constexpr std::string_view HELD_NAVIGATION_PREFIX = "shell-held-navigation:";
 
 // How many held addresses a page keeps (the oldest goes first). A sub-frame's

@@ -1,9 +1,5 @@
 #include "shell/page_decisions.h"
 
-#include <algorithm>
-#include <iterator>
-#include <utility>
-
 #include "platform/url/url.h"
 
 namespace shell {
@@ -31,29 +27,42 @@ NewWindowStep new_window_step(std::string_view url, bool user_click, bool window
 
 namespace {
 
-std::string_view without_fragment(std::string_view url) { return url.substr(0, url.find('#')); }
+bool alive(std::chrono::steady_clock::time_point press, std::chrono::steady_clock::time_point now) {
+  return now - press <= CLICK_LIFETIME;
+}
+
+void drop_expired(UserPresses& presses, std::chrono::steady_clock::time_point now) {
+  while (!presses.waiting.empty() && !alive(presses.waiting.front(), now)) presses.waiting.pop_front();
+  if (presses.handled && !alive(*presses.handled, now)) presses.handled.reset();
+}
 
 }  // namespace
 
-void note_activated(ActivatedNavigations& navigations, std::string_view url, std::chrono::steady_clock::time_point now) {
-  navigations.list.emplace_back(std::string(without_fragment(url)), now);
-  if (navigations.list.size() > ACTIVATED_NAVIGATION_LIMIT) navigations.list.pop_front();
+void note_press(UserPresses& presses, std::chrono::steady_clock::time_point now) {
+  presses.waiting.push_back(now);
+  if (presses.waiting.size() > PRESS_LIMIT) presses.waiting.pop_front();
 }
 
-bool use_activated(ActivatedNavigations& navigations, std::string_view url, std::chrono::steady_clock::time_point now) {
-  auto& list = navigations.list;
-  std::erase_if(list, [&](const auto& n) { return now - n.second > ACTIVATED_NAVIGATION_LIFETIME; });
-  auto it = std::find_if(list.rbegin(), list.rend(), [&](const auto& n) { return n.first == without_fragment(url); });
-  if (it == list.rend()) return false;
-  list.erase(std::next(it).base());
+void note_press_handled(UserPresses& presses) {
+  if (presses.waiting.empty()) return;
+  presses.handled = presses.waiting.front();
+  presses.waiting.pop_front();
+}
+
+bool use_press(UserPresses& presses, std::chrono::steady_clock::time_point now) {
+  drop_expired(presses, now);
+  if (presses.handled) {
+    presses.handled.reset();
+    return true;
+  }
+  if (presses.waiting.empty()) return false;
+  presses.waiting.pop_front();
   return true;
 }
 
-void note_click(UserClicks& clicks, std::chrono::steady_clock::time_point now) { clicks.unused = now; }
-
-bool use_click(UserClicks& clicks, std::chrono::steady_clock::time_point now) {
-  auto press = std::exchange(clicks.unused, std::nullopt);
-  return press && now - *press <= CLICK_LIFETIME;
+bool has_press(UserPresses& presses, std::chrono::steady_clock::time_point now) {
+  drop_expired(presses, now);
+  return presses.handled || !presses.waiting.empty();
 }
 
 }  // namespace shell

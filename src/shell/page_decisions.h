@@ -27,7 +27,7 @@ enum class FrameNavigationStep {
 };
 
 // `user_click`: the navigation comes with a click of the user's that no
-// other request has used (see UserClicks). `guard_ready`: the view's web
+// other request has used (see UserPresses). `guard_ready`: the view's web
 // process runs the frame guard; until it does, nothing tells the top-level
 // page from a frame, and a refusal runs nothing.
 FrameNavigationStep frame_navigation_step(const NavigationAnswer& answer, bool user_click, bool guard_ready);
@@ -47,39 +47,32 @@ enum class NewWindowStep {
 NewWindowStep new_window_step(std::string_view url, bool user_click, bool window_has_rule,
                               bool system_scope_admits);
 
-// The user's latest press (a pointer button, or a key that follows a link)
-// on a view, until a request uses it. WebKit lets every request a page makes
-// while it handles one click count as the user's, so a request that needs
-// the user's click also uses the press: one press, one window, however many
-// presses came before it.
-struct UserClicks {
-  std::optional<std::chrono::steady_clock::time_point> unused;
+// The user's presses (a pointer button, or a key that follows a link) on a
+// view. WebKit lets every request a page makes while it handles one click
+// count as the user's, so a request that needs the user's click also uses a
+// press: each press lets at most one request act. The page tells when it
+// starts handling a press (press_script): from then on only that press is
+// there to use, and the presses it handled before, that no request used, are
+// gone. Presses the page has not handled yet wait their turn, so two presses
+// made before either request is decided are two.
+struct UserPresses {
+  std::deque<std::chrono::steady_clock::time_point> waiting;
+  std::optional<std::chrono::steady_clock::time_point> handled;  // the page's current one, unused
 };
 
 // A press counts for this long, as long as WebKit lets a page's later
 // scripts act on it.
 inline constexpr std::chrono::seconds CLICK_LIFETIME{5};
+// At most this many unused presses are kept (the oldest goes first).
+inline constexpr std::size_t PRESS_LIMIT = 16;
 
-// The addresses that the page's frames were sent to within a press of the
-// user's (WebKit's navigation action carries the gesture), until a download
-// uses one. A frame's download asks only for such an address: a press on the
-// page lets no other frame's download ask.
-struct ActivatedNavigations {
-  std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> list;
-};
-
-// How long a navigation with the user's gesture may take to answer with a
-// download, and how many a page keeps (the oldest goes first).
-inline constexpr std::chrono::seconds ACTIVATED_NAVIGATION_LIFETIME{60};
-inline constexpr std::size_t ACTIVATED_NAVIGATION_LIMIT = 16;
-
-void note_activated(ActivatedNavigations& navigations, std::string_view url, std::chrono::steady_clock::time_point now);
-// Uses the latest live navigation to the address (its fragment aside); false when there is none.
-bool use_activated(ActivatedNavigations& navigations, std::string_view url, std::chrono::steady_clock::time_point now);
-
-// A press replaces one that no request has used.
-void note_click(UserClicks& clicks, std::chrono::steady_clock::time_point now);
-// Uses the press if it is still alive; false when there is none.
-bool use_click(UserClicks& clicks, std::chrono::steady_clock::time_point now);
+void note_press(UserPresses& presses, std::chrono::steady_clock::time_point now);
+// The page started handling the oldest press that waits.
+void note_press_handled(UserPresses& presses);
+// Uses the press the page handles, or else the oldest that waits (a frame
+// where the page could not tell), if it is still alive; false when there is none.
+bool use_press(UserPresses& presses, std::chrono::steady_clock::time_point now);
+// Whether a press is alive, without using it.
+bool has_press(UserPresses& presses, std::chrono::steady_clock::time_point now);
 
 }  // namespace shell

@@ -97,23 +97,56 @@ std::string link_click_script() {
 )JS";
 }
 
-std::string frame_download_script() {
-  return R"JS((function () {
+std::string press_script() {
+  std::string script = R"JS((function () {
   'use strict';
-  if (window === window.top) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers[HANDLER];
+  if (!handler) return;
+  function editable(target) {
+    return target instanceof Element &&
+      (target.isContentEditable || target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ||
+       target instanceof HTMLSelectElement);
+  }
+  window.addEventListener('mousedown', function (event) {
+    if (event.isTrusted) handler.postMessage('');
+  }, true);
+  window.addEventListener('keydown', function (event) {
+    if (event.isTrusted && !event.repeat && (event.key === 'Enter' || event.key === ' ') && !editable(event.target)) {
+      handler.postMessage('');
+    }
+  }, true);
+})();
+)JS";
+  script.replace(script.find("HANDLER"), 7, platform::json::dump(std::string(PRESS_HANDLER)));
+  return script;
+}
+
+std::string frame_download_script() {
+  std::string script = R"JS((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers[HANDLER];
+  var top = window === window.top;
   window.addEventListener('click', function (event) {
     var path = typeof event.composedPath === 'function' ? event.composedPath() : [];
     for (var i = 0; i < path.length; i++) {
       var node = path[i];
       if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.hasAttribute('download')) {
         var activation = navigator.userActivation;
-        if (!(activation ? activation.isActive : event.isTrusted)) event.preventDefault();
+        if (!top && !(activation ? activation.isActive : event.isTrusted)) {
+          event.preventDefault();
+          return;
+        }
+        if (handler && node.href) handler.postMessage(String(node.href));
         return;
       }
     }
   }, true);
 })();
 )JS";
+  script.replace(script.find("HANDLER"), 7, platform::json::dump(std::string(DOWNLOAD_LINK_HANDLER)));
+  return script;
 }
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 // The shell's web process extension: a held navigation requested by the
 // top-level frame is pointed at an address no web view shows, so it fails
-// before it reaches the network; sub-frames and other requests go on.
+// before it reaches the network; sub-frames and other requests go on. It
+// also carries the activations of frames' navigations (frame_activation.h).
 #include <webkit2/webkit-web-extension.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "shell/frame_guard.h"
+#include "web_process/frame_activation.h"
 
 namespace {
 
@@ -31,7 +33,10 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   if (!uri) return FALSE;
   Held& held = held_of(page);
   auto it = std::find(held.begin(), held.end(), uri);
-  if (it == held.end() || !is_top_level(page, uri, redirected)) return FALSE;
+  if (it == held.end() || !is_top_level(page, uri, redirected)) {
+    web_process::claim_activation(page, request, redirected);
+    return FALSE;
+  }
   held.erase(it);
   std::string unshowable = std::string(shell::HELD_NAVIGATION_PREFIX) + uri;
   webkit_uri_request_set_uri(request, unshowable.c_str());
@@ -39,6 +44,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
 }
 
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (web_process::take_offer(page, message)) return TRUE;
   if (g_strcmp0(webkit_user_message_get_name(message), shell::FRAME_GUARD_HOLD) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return TRUE;
@@ -50,6 +56,7 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_object_set_data_full(G_OBJECT(page), "held", new Held, [](gpointer held) { delete static_cast<Held*>(held); });
+  web_process::watch_activations(page);
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_message), nullptr);
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(shell::FRAME_GUARD_READY, nullptr), nullptr,

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "page_actions.h"
+#include "save_dialogs.h"
 #include "screenshots.h"
 #include "framed_workspace.h"
 #include "x11_input.h"
@@ -19,33 +20,12 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-testsupport::Reply attachment(const std::string& name, const std::string& body) {
-  return testsupport::Reply{200, body, "application/pdf",
-                            {{"Content-Disposition", "attachment; filename=\"" + name + "\""}}, {}, {}};
-}
-
-// Every file under the folder whose name starts with the prefix.
-std::vector<std::string> files_named(const std::string& folder, const std::string& prefix) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->path().filename().string().starts_with(prefix)) out.push_back(it->path().string());
-  }
-  return out;
-}
-
 bool wait_for_file(const std::string& path, const std::string& text, std::chrono::milliseconds timeout = 20s) {
   for (auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;) {
     if (fs::exists(path) && read_file(path) == text) return true;
     std::this_thread::sleep_for(50ms);
   }
   return false;
-}
-
-// The program's mapped window with this title.
-std::optional<XWindow> shown(const Program& program, const std::string& title) {
-  return wait_for_window(program.pid(), title, [](const XWindow& w) { return w.mapped; });
 }
 
 // The save dialog's own confirmation before a file is replaced: an untitled window over it.
@@ -189,14 +169,7 @@ TEST(DownloadTest, AFramesDownloadAsksOnlyAfterTheUsersClick) {
   auto [r, main] = clickable_workspace(server);
   ASSERT_TRUE(main);
   auto& d = *r.driver;
-  auto dialog_asks = [&](const std::string& name) -> testing::AssertionResult {
-    auto dialog = shown(*r.program, name);
-    if (!dialog) return testing::AssertionFailure() << "no dialog for " << name;
-    if (!wait_for_active(dialog->id, 10s)) return testing::AssertionFailure() << name << ": not active";
-    press_key(XK_Escape);
-    if (!wait_until_gone(r.program->pid(), name, 10s)) return testing::AssertionFailure() << name << ": stays";
-    return testing::AssertionSuccess();
-  };
+  auto dialog_asks = [&](const std::string& name) { return e2e::dialog_asks(*r.program, name); };
 
   // With nobody clicking, the frame clicks its download link and sends
   // itself to an attachment: nothing asks, nothing is fetched for it.

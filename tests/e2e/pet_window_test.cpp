@@ -136,17 +136,22 @@ TEST(PetWindowTest, APetMovedOffScreenIsBackInTheCornerAfterTheNextTick) {
 TEST(PetWindowTest, APetPageThatSendsNoHeartbeatGetsANewWindowWithinAMinute) {
   PetSession s;
   ASSERT_TRUE(s.ready()) << s.program->stderr_text();
+  // The program notes its heartbeat while it runs the command: after `asked`
+  // and before `answered`, however long the command's round trip takes.
+  const auto asked = std::chrono::steady_clock::now();
   ASSERT_EQ(s.invoke("show_pet"), ok(nullptr));
-  auto woken = std::chrono::steady_clock::now();
+  const auto answered = std::chrono::steady_clock::now();
   auto old = s.pet(mapped);
   ASSERT_TRUE(old);
   static unsigned long old_id;
   old_id = old->id;
   auto fresh = s.pet([](const XWindow& w) { return w.id != old_id && w.mapped; }, 65s);
-  auto after = std::chrono::steady_clock::now() - woken;
+  const auto now = std::chrono::steady_clock::now();
   ASSERT_TRUE(fresh) << s.program->stderr_text();
-  EXPECT_GE(after, 44s);  // not before the heartbeat is 45 s old
-  EXPECT_LE(after, 62s);
+  // Not before the heartbeat is 45 whole seconds old, counted in the
+  // program's whole Unix seconds (so at least 44 s); the watchdog looks every 15 s.
+  EXPECT_GE(now - asked, 44s);
+  EXPECT_LE(now - answered, 62s);
   auto windows = windows_of(s.program->pid(), PET_TITLE);
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0].id, fresh->id);

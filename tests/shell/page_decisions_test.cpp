@@ -68,24 +68,39 @@ TEST(PageDecisionsTest, ANewWindowNeedsAClickAndNeverOpensAProgramLinkOrAFile) {
   for (const auto& c : cases) EXPECT_EQ(new_window_step(c.url, c.click, c.rule, c.scope), c.step) << c.url;
 }
 
-TEST(PageDecisionsTest, OnePressLetsOneRequestActWhateverPressesCameBefore) {
+TEST(PageDecisionsTest, EachPressLetsOneRequestAct) {
   using std::chrono::milliseconds;
-  UserClicks clicks;
+  UserPresses presses;
   const auto t = steady_clock::now();
-  EXPECT_FALSE(use_click(clicks, t));
-  // Presses that no request used do not add up: the latest lets one request act.
-  for (int i = 0; i < 3; ++i) note_click(clicks, t + milliseconds(i));
-  EXPECT_TRUE(use_click(clicks, t + milliseconds(20)));
-  EXPECT_FALSE(use_click(clicks, t + milliseconds(21)));
-  // Two separate presses, each followed by its own request, are two requests' worth.
-  note_click(clicks, t + milliseconds(30));
-  EXPECT_TRUE(use_click(clicks, t + milliseconds(31)));
-  note_click(clicks, t + milliseconds(40));
-  EXPECT_TRUE(use_click(clicks, t + milliseconds(41)));
-  // An old press has gone by the time a page asks, and is gone after that.
-  note_click(clicks, t);
-  EXPECT_FALSE(use_click(clicks, t + CLICK_LIFETIME + milliseconds(1)));
-  EXPECT_FALSE(use_click(clicks, t));
+  EXPECT_FALSE(use_press(presses, t));
+  // Two presses made before either request is decided are two requests' worth, and no more.
+  note_press(presses, t);
+  note_press(presses, t + milliseconds(10));
+  note_press_handled(presses);
+  EXPECT_TRUE(has_press(presses, t + milliseconds(20)));
+  EXPECT_TRUE(use_press(presses, t + milliseconds(20)));
+  note_press_handled(presses);
+  EXPECT_TRUE(use_press(presses, t + milliseconds(21)));
+  EXPECT_FALSE(use_press(presses, t + milliseconds(22)));
+  EXPECT_FALSE(has_press(presses, t + milliseconds(22)));
+  // Presses the page handled without a request do not add up: the one it
+  // handles now lets one request act.
+  for (int i = 0; i < 3; ++i) {
+    note_press(presses, t + milliseconds(30 + i));
+    note_press_handled(presses);
+  }
+  EXPECT_TRUE(use_press(presses, t + milliseconds(40)));
+  EXPECT_FALSE(use_press(presses, t + milliseconds(41)));
+  // A press that a frame could not tell of still counts, once.
+  note_press(presses, t + milliseconds(50));
+  EXPECT_TRUE(use_press(presses, t + milliseconds(51)));
+  EXPECT_FALSE(use_press(presses, t + milliseconds(52)));
+  // An old press has gone by the time a page asks.
+  note_press(presses, t);
+  note_press_handled(presses);
+  EXPECT_FALSE(use_press(presses, t + CLICK_LIFETIME + milliseconds(1)));
+  note_press(presses, t);
+  EXPECT_FALSE(has_press(presses, t + CLICK_LIFETIME + milliseconds(1)));
 }
 
 }  // namespace
