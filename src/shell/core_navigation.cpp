@@ -117,6 +117,16 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   return FALSE;
 }
 
+// The user's own context menu may save what it was opened on.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  for (const char* uri : {webkit_hit_test_result_get_link_uri(hit), webkit_hit_test_result_get_image_uri(hit),
+                          webkit_hit_test_result_get_media_uri(hit)}) {
+    if (uri) tag->core->on_download_link(tag->label, uri);
+  }
+  return FALSE;
+}
+
 // The view is mapped with its window, or its window takes the focus.
 void on_shown(GtkWidget*, gpointer data) { static_cast<Tag*>(data)->core->on_window_shown(static_cast<Tag*>(data)->label); }
 
@@ -167,6 +177,7 @@ void Core::connect_navigation(WebKitWebView* view, const std::string& label) {
   connect_tagged(view, "load-failed", on_load_failed, this, label);
   connect_tagged(view, "user-message-received", on_user_message, this, label);
   connect_tagged(view, "web-process-terminated", on_web_process_terminated, this, label);
+  connect_tagged(view, "context-menu", on_context_menu, this, label);
   connect_tagged(view, "map", on_shown, this, label);
   connect_tagged(view, "focus-in-event", on_focus_in, this, label);
   connect_tagged(view, "button-press-event", on_button_press, this, label);

@@ -36,7 +36,8 @@ struct FrameDownloads {
   std::deque<std::string> allowed;
   // Addresses of the top-level page's responses, whose downloads are the engine's to decide.
   std::deque<std::string> top_level;
-  // Download links that the frame script let a click follow.
+  // Download links that the frame script let a click follow, and what the
+  // user's context menu was opened on.
   std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> links;
 };
 
