@@ -4,6 +4,9 @@
 // to navigations it did not start; two quick presses are two.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 #include <atomic>
 #include <thread>
 
@@ -56,6 +59,28 @@ Clicked workspace_with(testsupport::HttpsServer& server, const std::string& fram
     c.main = workspace_for_clicks(c.r, c.service);
   }
   return c;
+}
+
+// A menu popped up on the screen: a mapped override-redirect window.
+bool popup_shown() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  bool found = false;
+  for (auto until = std::chrono::steady_clock::now() + 10s; !found && std::chrono::steady_clock::now() < until;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        found = XGetWindowAttributes(display, children[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+                a.width > 50 && a.height > 50;
+      }
+      if (children) XFree(children);
+    }
+    if (!found) std::this_thread::sleep_for(50ms);
+  }
+  XCloseDisplay(display);
+  return found;
 }
 
 // The ad's links in rows of three, each 200 x 50.
@@ -207,6 +232,24 @@ TEST(FrameDownloadTest, AFramesDownloadTheUserStartedAsksHoweverLongTheServerTak
   ASSERT_TRUE(dialog) << "the slow download did not ask";
   ASSERT_TRUE(dialog_asks(*r.program, "built.pdf"));
   EXPECT_TRUE(files_named(r.program->root(), "built").empty());
+}
+
+TEST(FrameDownloadTest, TheUsersContextMenuSavesAFramesLink) {
+  testsupport::HttpsServer server;
+  server.on("GET", "/menu.pdf", attachment("menu.pdf", "a case"));
+  server.on("GET", "/ad", html_reply(widget({{"menu", R"(href="/menu.pdf")"}})));
+  auto [r, main, service] = workspace_with(server, "/ad");
+  ASSERT_TRUE(main);
+  move_pointer(main->x + 99, main->y + 25);
+  move_pointer(main->x + 100, main->y + 25);
+  ASSERT_TRUE(wait_until(*r.driver, "return window.__messages.includes('over:menu');"));
+  click_at(main->x + 100, main->y + 25, 3);
+  // Open Link, Open Link in New Window, Download Linked File.
+  ASSERT_TRUE(popup_shown());
+  for (int i = 0; i < 3; ++i) press_key(XK_Down);
+  press_key(XK_Return);
+  EXPECT_TRUE(dialog_asks(*r.program, "menu.pdf"));
+  EXPECT_TRUE(files_named(r.program->root(), "menu").empty());
 }
 
 TEST(FrameDownloadTest, TwoQuickPressesOnTwoLinksOpenBoth) {

@@ -71,12 +71,12 @@ void move_pointer(int x, int y) {
   XSync(c.d, False);
 }
 
-void click_at(int x, int y) {
+void click_at(int x, int y, unsigned button) {
   Connection c;
   if (!c.d) return;
   XTestFakeMotionEvent(c.d, -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(c.d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(c.d, 1, False, CurrentTime);
+  XTestFakeButtonEvent(c.d, button, True, CurrentTime);
+  XTestFakeButtonEvent(c.d, button, False, CurrentTime);
   XSync(c.d, False);
 }
 

@@ -21,7 +21,7 @@ bool wait_for_click_through(unsigned long id, bool expected, std::chrono::millis
 
 // Synthetic pointer input (XTest), in root coordinates.
 void move_pointer(int x, int y);
-void click_at(int x, int y);
+void click_at(int x, int y, unsigned button = 1);
 // Presses and releases the key of the keysym (XK_Return, XK_Escape, ...).
 void press_key(unsigned long keysym);
 // Holds the key down (a modifier for the clicks that follow), or lets it go.
