@@ -32,7 +32,6 @@ Core::Core(Context context, std::vector<Service> services, CommandHandler comman
 
 Core::~Core() {
   if (web_context_) g_object_unref(web_context_);
-  if (extra_ca_) g_object_unref(extra_ca_);
 }
 
 AppHandle Core::handle() { return AppHandle(shared_from_this()); }

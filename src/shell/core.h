@@ -22,6 +22,7 @@
 
 #include "shell/app.h"
 #include "shell/backend.h"
+#include "shell/certificate_trust.h"
 #include "shell/frame_downloads.h"
 #include "shell/gl_device.h"
 #include "shell/page_decisions.h"
@@ -73,8 +74,10 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   ~Core() override;
 
   // Builder::build after construction; App::run.
-  void trust_certificates(std::vector<std::pair<std::string, std::string>> list) { trusted_ = std::move(list); }
-  void trust_ca_file(std::string file) { extra_ca_file_ = std::move(file); }
+  void trust_certificates(std::vector<std::pair<std::string, std::string>> list) {
+    certificates_.trust_certificates(std::move(list));
+  }
+  void trust_ca_file(std::string file) { certificates_.trust_ca_file(std::move(file)); }
   Outcome<void> open();
   [[noreturn]] void run(RunEventHandler handler);
   AppHandle handle();
@@ -166,9 +169,6 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   // Loads the window's own page when its page was left (process_ends.h).
   void revive_if_left(WindowRecord& record);
   bool restart_cancelled(const std::string& label, const std::string& failing_uri, const GError* error);
-  // Allows a certificate that verifies against the extra CA for the host,
-  // once; false when it does not verify or was allowed already.
-  bool trust_by_extra_ca(const std::string& host, std::uint16_t port, GTlsCertificate* certificate);
   // Runs f on the main thread and returns its result.
   template <class F>
   auto on_main(F&& f) -> decltype(f());
@@ -199,10 +199,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   WindowEventHandler window_events_;
   RunEventHandler run_events_;
   bool automation_;
-  std::vector<std::pair<std::string, std::string>> trusted_;
-  std::string extra_ca_file_;
-  GTlsDatabase* extra_ca_ = nullptr;
-  std::set<std::string> ca_allowed_;  // host and certificate pairs allowed through the extra CA
+  CertificateTrust certificates_;
   std::thread::id main_thread_;
 
   WebKitWebContext* web_context_ = nullptr;

@@ -8,38 +8,14 @@ namespace shell {
 
 bool Core::on_tls_error(const std::string& label, const std::string& failing_uri, GTlsCertificate* certificate) {
   auto* record = find(label);
-  if (!record || !extra_ca_ || !certificate) return false;
+  if (!record || !certificates_.has_extra_ca() || !certificate) return false;
   auto parsed = platform::url::parse(failing_uri);
   if (!parsed || parsed->scheme != "https" || !parsed->host || parsed->host->empty()) return false;
-  if (!trust_by_extra_ca(tls_host(*parsed), parsed->port.value_or(443), certificate)) return false;
+  if (!certificates_.allow_by_extra_ca(tls_host(*parsed), parsed->port.value_or(443), certificate)) return false;
   auto self = shared_from_this();
   post([self, label, failing_uri] {
     if (auto* r = self->find(label)) webkit_web_view_load_uri(r->view, failing_uri.c_str());
   });
-  return true;
-}
-
-bool Core::trust_by_extra_ca(const std::string& host, std::uint16_t port, GTlsCertificate* certificate) {
-  if (!extra_ca_ || !certificate) return false;
-  // Allowed once: a certificate that fails again after that is refused.
-  char* pem = nullptr;
-  g_object_get(certificate, "certificate-pem", &pem, nullptr);
-  std::string key = host + "\n" + (pem ? pem : "");
-  g_free(pem);
-  if (ca_allowed_.count(key)) return false;
-  GSocketConnectable* identity = g_network_address_new(host.c_str(), port);
-  GError* error = nullptr;
-  GTlsCertificateFlags flags =
-      g_tls_database_verify_chain(extra_ca_, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
-                                  nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
-  g_object_unref(identity);
-  if (error) {
-    g_error_free(error);
-    return false;
-  }
-  if (flags != 0) return false;
-  ca_allowed_.insert(key);
-  webkit_web_context_allow_tls_certificate_for_host(web_context_, certificate, host.c_str());
   return true;
 }
 
@@ -67,14 +43,14 @@ bool Core::restart_cancelled(const std::string& label, const std::string& failin
       webkit_web_view_load_uri(r->view, failing_uri.c_str());
     }
   };
-  if (parsed->scheme != "https" || !extra_ca_) {
+  if (parsed->scheme != "https" || !certificates_.has_extra_ca()) {
     post(std::move(again));
     return true;
   }
   const std::string host = tls_host(*parsed);
   const std::uint16_t port = parsed->port.value_or(443);
   probe_certificate(host, port, [self, host, port, again](GTlsCertificate* certificate) {
-    if (certificate) self->trust_by_extra_ca(host, port, certificate);
+    if (certificate) self->certificates_.allow_by_extra_ca(host, port, certificate);
     again();
   });
   return true;

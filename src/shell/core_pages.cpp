@@ -136,21 +136,7 @@ Outcome<void> Core::open() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(LOCAL_SCHEME).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(LOCAL_SCHEME).c_str());
-  if (!extra_ca_file_.empty()) {
-    // Unreadable: no extra trust, the pages fail as without the setting.
-    extra_ca_ = g_tls_file_database_new(extra_ca_file_.c_str(), nullptr);
-  }
-  for (const auto& [file, host] : trusted_) {
-    GError* error = nullptr;
-    GTlsCertificate* certificate = g_tls_certificate_new_from_file(file.c_str(), &error);
-    if (!certificate) {
-      std::string text = error ? error->message : "unreadable";
-      if (error) g_error_free(error);
-      return fail("cannot read the certificate " + file + ": " + text);
-    }
-    webkit_web_context_allow_tls_certificate_for_host(web_context_, certificate, host.c_str());
-    g_object_unref(certificate);
-  }
+  if (auto trusted = certificates_.open(web_context_); !trusted) return trusted;
   if (automation_) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);
     g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
