@@ -146,6 +146,7 @@ TEST(AssistantChatTest, AClickOnThePetOpensTheChatBesideItAndAQuestionIsAnswered
   auto windows = open_chat_by_clicking_the_pet(driver, program.pid());
   ASSERT_TRUE(windows) << windows.error() << program.stderr_text();
   expect_chat_beside_pet(*windows);
+  EXPECT_TRUE(wait_for_active(windows->chat.id, 5s)) << "the chat has not the focus";
 
   auto chat_handle = driver.window_with_label("assistant-chat");
   ASSERT_TRUE(chat_handle) << chat_handle.error();

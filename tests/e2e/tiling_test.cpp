@@ -8,6 +8,7 @@
 #include "program.h"
 #include "screenshots.h"
 #include "webdriver.h"
+#include "x11_input.h"
 #include "workspace_program.h"
 #include "x11_windows.h"
 
@@ -38,6 +39,7 @@ TEST(TilingTest, OnI3TheChatOpenedFromThePetFloatsAtItsSizeBesideThePet) {
   // The chat floats at its own size, beside the pet.
   EXPECT_EQ(std::pair(chat.width, chat.height), std::pair(320, 380));
   expect_chat_beside_pet(*windows);
+  EXPECT_TRUE(wait_for_active(windows->chat.id, 5s)) << "the chat has not the focus";
 
   shoot_screen("i3-chat-beside-pet");
 }
