@@ -37,6 +37,9 @@ shell::WindowAttributes assistant_chat_window_attributes() {
   a.always_on_top = true;
   a.always_on_bottom = false;
   a.skip_taskbar = true;
+  // A panel of the pet's: tiling window managers float it at its size, beside the pet.
+  a.kind = shell::WindowKind::Utility;
+  a.transient_for = std::string(PET_LABEL);
   a.shadow = true;
   a.transparent = false;
   a.centered = false;

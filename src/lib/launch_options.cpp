@@ -9,7 +9,7 @@ namespace veltrix {
 std::optional<std::string_view> launch_menu_item(const std::vector<std::string>& args) {
   if (std::find(args.begin(), args.end(), SHOW_PET_ARG) != args.end()) return "assistant";
   for (const auto& arg : args) {
-    for (const auto& [option, item] : LAUNCH_OPTIONS) {
+    for (const auto& [option, item, what] : LAUNCH_OPTIONS) {
       if (arg == option) return item;
     }
   }

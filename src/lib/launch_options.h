@@ -18,14 +18,15 @@ namespace veltrix {
 struct LaunchOption {
   std::string_view option;
   std::string_view menu_item;  // the id of the tray menu's item
+  std::string_view what;       // what it does, for the usage
 };
 
 inline constexpr std::array<LaunchOption, 5> LAUNCH_OPTIONS = {{
-    {"--open", "open"},
-    {SHOW_PET_ARG, "assistant"},
-    {"--assistant-settings", "assistant-settings"},
-    {"--toggle-quiet", "toggle-quiet"},
-    {"--quit", "quit"},
+    {"--open", "open", "show the main window (打开 Veltrix)"},
+    {SHOW_PET_ARG, "assistant", "wake the pet (唤醒宠物); wins over every other option"},
+    {"--assistant-settings", "assistant-settings", "open the desktop assistant's settings (桌面助手设置)"},
+    {"--toggle-quiet", "toggle-quiet", "turn the pet's quiet mode on or off (切换免打扰)"},
+    {"--quit", "quit", "end the running copy (退出程序)"},
 }};
 
 // The menu item a launch asks for: "--show-pet" wins over every other

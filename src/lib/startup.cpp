@@ -2,6 +2,10 @@
 
 #include <glib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/command_line.h"
 #include "lib/commands.h"
 #include "lib/context.h"
 #include "lib/deep_links.h"
@@ -20,7 +24,16 @@
 
 namespace veltrix {
 
-void process_entry(int argc, char** argv) { run(std::vector<std::string>(argv, argv + argc)); }
+void process_entry(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  // Answered before anything starts: no display, bus, lock or running copy.
+  if (auto text = printed_instead_of_start(args)) {
+    std::fwrite(text->data(), 1, text->size(), stdout);
+    std::fflush(stdout);
+    std::exit(0);
+  }
+  run(args);
+}
 
 void run(const std::vector<std::string>& args) {
   // Before any thread or web process: they start with this environment.

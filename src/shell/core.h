@@ -52,6 +52,10 @@ struct WindowRecord {
   // processes that ended, for loading that page again.
   std::string committed;
   ProcessEnds process_ends;
+  // The place asked for while the window was not mapped (logical pixels),
+  // asked again once it is: a window manager may put a new window elsewhere
+  // (i3 offsets a floating one by a frame it then does not draw).
+  std::optional<std::pair<int, int>> place_at_map;
 };
 
 // One page listener: a handler number of a page in a window.
@@ -125,6 +129,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   // Called from the GTK signal handlers (main thread).
   void on_close_request(const std::string& label);
   void on_destroyed(GtkWidget* window, const std::string& label);
+  void on_mapped(const std::string& label);
   void on_page_committed(const std::string& label);
   void on_message(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
   void on_scheme_request(WebKitURISchemeRequest* request);
@@ -179,6 +184,9 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   template <class F>
   auto on_window(const std::string& label, F&& f) -> std::invoke_result_t<F, WindowRecord&>;
   Outcome<void> build_window_here(const WindowAttributes& attributes);
+  // Makes the new window `label` transient for `parent` (when built), and
+  // every built window that names `label` as its parent transient for it.
+  void link_transients(const std::string& label, const std::string& parent, GtkWindow* window);
   WebKitWebView* make_view(const std::string& label, const WindowAttributes& attributes,
                            const std::string& channel_key);
   void connect_navigation(WebKitWebView* view, const std::string& label);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "shell/core.h"
 #include "shell/local_origin.h"
@@ -25,6 +27,12 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* tag = static_cast<Tag*>(data);
   tag->core->on_close_request(tag->label);
   return TRUE;  // the close request decides; a close that passes destroys the window
+}
+
+gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* tag = static_cast<Tag*>(data);
+  tag->core->on_mapped(tag->label);
+  return FALSE;
 }
 
 void on_destroy(GtkWidget* widget, gpointer data) {
@@ -75,13 +83,20 @@ void outer_extent(GtkWidget* window, int& width, int& height) {
   }
 }
 
-void center_on(GtkWidget* window, GdkMonitor* monitor) {
+// Moves the window (logical pixels); where it is not mapped yet, the place
+// is asked again once it is (Core::on_mapped).
+void move_to(GtkWidget* window, std::optional<std::pair<int, int>>& place_at_map, int x, int y) {
+  gtk_window_move(GTK_WINDOW(window), x, y);
+  place_at_map = gtk_widget_get_mapped(window) ? std::nullopt : std::optional(std::pair(x, y));
+}
+
+void center_on(GtkWidget* window, std::optional<std::pair<int, int>>& place_at_map, GdkMonitor* monitor) {
   if (!monitor) return;
   GdkRectangle area;
   gdk_monitor_get_geometry(monitor, &area);
   int width = 0, height = 0;
   outer_extent(window, width, height);
-  gtk_window_move(GTK_WINDOW(window), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  move_to(window, place_at_map, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
 // The size limits the window manager is told. A window that is not
@@ -167,6 +182,8 @@ Outcome<void> Core::build_window_here(const WindowAttributes& asked) {
   gtk_window_set_keep_above(window, a.always_on_top);
   gtk_window_set_keep_below(window, a.always_on_bottom && !a.always_on_top);
   gtk_window_set_skip_taskbar_hint(window, a.skip_taskbar);
+  if (a.kind == WindowKind::Utility) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+  link_transients(a.label, a.transient_for, window);
 
   LogicalSize size = clamp_size(a.inner_size, a);
   std::string channel_key = new_channel_key();
@@ -178,6 +195,7 @@ Outcome<void> Core::build_window_here(const WindowAttributes& asked) {
 
   connect_tagged(widget, "delete-event", on_delete_event, this, a.label);
   connect_tagged(widget, "destroy", on_destroy, this, a.label);
+  connect_tagged(widget, "map-event", on_map_event, this, a.label);
 
   gtk_widget_realize(widget);
   if (a.cut_to_paint) cut_to_paint(widget);
@@ -187,11 +205,12 @@ Outcome<void> Core::build_window_here(const WindowAttributes& asked) {
     if (a.maximizable) functions |= GDK_FUNC_MAXIMIZE;
     gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
   }
+  std::optional<std::pair<int, int>> place_at_map;
   if (a.centered) {
-    center_on(widget, placement_monitor(widget));
+    center_on(widget, place_at_map, placement_monitor(widget));
   } else if (a.position) {
     int scale = scale_of(widget);
-    gtk_window_move(window, a.position->x / scale, a.position->y / scale);
+    move_to(widget, place_at_map, a.position->x / scale, a.position->y / scale);
   }
   if (a.maximized) gtk_window_maximize(window);
   if (a.fullscreen) gtk_window_fullscreen(window);
@@ -202,11 +221,23 @@ Outcome<void> Core::build_window_here(const WindowAttributes& asked) {
   record->window = widget;
   record->view = view;
   record->channel_key = std::move(channel_key);
+  record->place_at_map = place_at_map;
   windows_[a.label] = std::move(record);
 
   webkit_web_view_load_uri(view, resolve_page_url(context_, a.url).c_str());
   if (a.visible) gtk_widget_show(widget);
   return {};
+}
+
+void Core::link_transients(const std::string& label, const std::string& parent, GtkWindow* window) {
+  if (!parent.empty()) {
+    if (WindowRecord* owner = find(parent)) gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
+  }
+  for (const auto& [other, record] : windows_) {
+    if (!record->destroying && record->attributes.transient_for == label) {
+      gtk_window_set_transient_for(GTK_WINDOW(record->window), window);
+    }
+  }
 }
 
 void Core::on_close_request(const std::string& label) {
@@ -231,6 +262,18 @@ void Core::on_destroyed(GtkWidget* window, const std::string& label) {
   window_events_(Window(handle(), label), event);
   // The last window is gone: the shell asks to exit, without a code.
   if (windows_.empty() && running_) request_exit(std::nullopt);
+}
+
+void Core::on_mapped(const std::string& label) {
+  WindowRecord* w = find(label);
+  if (!w || !w->place_at_map) return;
+  const auto [x, y] = *std::exchange(w->place_at_map, std::nullopt);
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
+  if (gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return;
+  int at_x = 0, at_y = 0;
+  gdk_window_get_root_origin(gdk, &at_x, &at_y);
+  // GTK asks only for a place that differs from its last request.
+  if (at_x != x || at_y != y) gdk_window_move(gdk, x, y);
 }
 
 Outcome<void> Core::show(const std::string& label) {
@@ -337,7 +380,7 @@ Outcome<void> Core::center(const std::string& label) {
     GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(gtk_widget_get_display(window), gdk) : nullptr;
     if (!monitor) monitor = placement_monitor(window);
     if (!monitor) return fail("no monitor to centre the window on");
-    center_on(window, monitor);
+    center_on(window, w.place_at_map, monitor);
     return {};
   });
 }
@@ -414,7 +457,7 @@ Outcome<std::optional<Monitor>> Core::primary_monitor() {
 Outcome<void> Core::set_position(const std::string& label, PhysicalPosition position) {
   return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
     int scale = scale_of(w.window);
-    gtk_window_move(GTK_WINDOW(w.window), position.x / scale, position.y / scale);
+    move_to(w.window, w.place_at_map, position.x / scale, position.y / scale);
     return {};
   });
 }

@@ -28,6 +28,13 @@ enum class Compositing {
   HardwareGl,  // composited where GL runs on a GPU, else painted directly
 };
 
+// What a window is, as the window manager is told: a tiling one tiles the
+// normal windows and floats the others at their own size and place.
+enum class WindowKind {
+  Normal,
+  Utility,  // a small panel that belongs to another window
+};
+
 // Everything a window is built from. The defaults are the framework's.
 struct WindowAttributes {
   std::string label;
@@ -58,6 +65,11 @@ struct WindowAttributes {
   bool always_on_top = false;
   bool always_on_bottom = false;
   bool skip_taskbar = false;
+  WindowKind kind = WindowKind::Normal;
+  // The label of the window this one belongs to (none when empty): the
+  // window manager keeps it over that window, and a tiling one floats it.
+  // Linked whenever either of the two is built.
+  std::string transient_for;
   bool shadow = true;             // no effect on X11
   bool content_protected = false;  // no effect on X11
   bool drag_drop = true;

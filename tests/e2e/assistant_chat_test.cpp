@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "chat_from_pet.h"
 #include "page_actions.h"
 #include "program.h"
 #include "support/https_server.h"
@@ -136,35 +137,16 @@ TEST(AssistantChatTest, AClickOnThePetOpensTheChatBesideItAndAQuestionIsAnswered
   auto attached = WebDriver::attach(port, "veltrix-desktop");
   ASSERT_TRUE(attached) << attached.error() << program.stderr_text();
   WebDriver& driver = **attached;
-  // First start: the main view would hide the pet again while the test clicks it.
-  auto answered = answer_pet_question(driver, true);
-  ASSERT_TRUE(answered) << answered.error();
-  auto pet_handle = driver.window_with_label("pet");
-  ASSERT_TRUE(pet_handle) << pet_handle.error();
-  ASSERT_TRUE(driver.switch_to(*pet_handle));
+  auto on_pet = on_the_pet_page(driver);
+  ASSERT_TRUE(on_pet) << on_pet.error();
   SignOutAtEnd sign_out{driver};
   ASSERT_EQ(driver.invoke("sign_in_with_password", {{"email", "ana@example.org"}, {"password", "pw"}})["ok"]["email"],
             "ana@example.org");
 
-  ASSERT_EQ(driver.invoke("show_pet"), Json({{"ok", nullptr}}));
-  auto pet = wait_for_window(program.pid(), "Veltrix Assistant", [](const XWindow& w) { return w.mapped; }, 10s);
-  ASSERT_TRUE(pet) << program.stderr_text();
-  auto centre = wait_for(driver, R"JS(
-    const r = document.querySelector('.pet-button')?.getBoundingClientRect();
-    return r && r.width > 0 ? [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)] : null;
-  )JS");
-  ASSERT_TRUE(centre) << centre.error();
-  const int x = pet->x + (*centre)[0].get<int>(), y = pet->y + (*centre)[1].get<int>();
-  move_pointer(x, y);
-  // The hit test has seen the pointer over the pet and made the window take input.
-  ASSERT_TRUE(wait_for_click_through(pet->id, false, 5s));
-  click_at(x, y);
-
-  auto chat = wait_for_window(program.pid(), "问 Veltrix", [](const XWindow& w) { return w.mapped; }, 10s);
-  ASSERT_TRUE(chat) << program.stderr_text();
-  // Beside the pet: left or right of it with the 12 px gap, bottoms aligned.
-  EXPECT_TRUE(chat->x == pet->x + pet->width + 12 || chat->x == pet->x - chat->width - 12) << chat->x;
-  EXPECT_EQ(chat->y + chat->height, pet->y + pet->height);
+  auto windows = open_chat_by_clicking_the_pet(driver, program.pid());
+  ASSERT_TRUE(windows) << windows.error() << program.stderr_text();
+  expect_chat_beside_pet(*windows);
+  EXPECT_TRUE(wait_for_active(windows->chat.id, 5s)) << "the chat has not the focus";
 
   auto chat_handle = driver.window_with_label("assistant-chat");
   ASSERT_TRUE(chat_handle) << chat_handle.error();

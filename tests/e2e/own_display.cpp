@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -106,7 +107,25 @@ OwnDisplay::OwnDisplay(OwnDisplayOptions options) {
     return;
   }
   setenv("DISPLAY", (":" + number).c_str(), 1);
-  window_manager_ = spawn({"openbox"});
+  if (options.window_manager == WindowManager::i3) {
+    char path[] = "/tmp/veltrix-i3.XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) {
+      error_ = "cannot write the window manager's configuration";
+      return;
+    }
+    constexpr std::string_view config = "# i3 config file (v4)\nfont pango:monospace 8\n";
+    bool written = write(fd, config.data(), config.size()) == static_cast<ssize_t>(config.size());
+    close(fd);
+    window_manager_config_ = path;
+    if (!written) {
+      error_ = "cannot write the window manager's configuration";
+      return;
+    }
+    window_manager_ = spawn({"i3", "-c", window_manager_config_});
+  } else {
+    window_manager_ = spawn({"openbox"});
+  }
   if (!poll_until(has_window_manager, 20s)) {
     error_ = "the window manager did not start";
     return;
@@ -122,6 +141,7 @@ OwnDisplay::~OwnDisplay() {
   stop(compositor_);
   stop(window_manager_);
   stop(server_);
+  if (!window_manager_config_.empty()) unlink(window_manager_config_.c_str());
   if (had_display_) {
     setenv("DISPLAY", previous_display_.c_str(), 1);
   } else {

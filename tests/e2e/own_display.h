@@ -10,10 +10,16 @@
 
 namespace e2e {
 
+enum class WindowManager {
+  openbox,  // stacking, as the test session's
+  i3,       // tiling, with no bar and nothing bound
+};
+
 struct OwnDisplayOptions {
   int width = 1920;
   int height = 1080;
   bool compositor = false;  // started with the display
+  WindowManager window_manager = WindowManager::openbox;
 };
 
 class OwnDisplay {
@@ -36,6 +42,7 @@ class OwnDisplay {
   std::string previous_display_;
   bool had_display_ = false;
   pid_t server_ = -1, window_manager_ = -1, compositor_ = -1;
+  std::string window_manager_config_;  // removed at the end
 };
 
 }  // namespace e2e

@@ -72,11 +72,11 @@ Program::Program(ProgramOptions options) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   static int copies = 0;
-  stderr_path_ = root_ + (own_root_ ? "/stderr.txt" : "/stderr-" + std::to_string(++copies) + ".txt");
-  const std::string& err = stderr_path_;
-  std::string out = root_ + "/stdout.txt";
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string copy = own_root_ ? "" : "-" + std::to_string(++copies);
+  stdout_path_ = root_ + "/stdout" + copy + ".txt";
+  stderr_path_ = root_ + "/stderr" + copy + ".txt";
+  posix_spawn_file_actions_addopen(&actions, 1, stdout_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   started_at_ = std::chrono::system_clock::now();
   int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -115,13 +115,14 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds timeout) {
 }
 
 std::string Program::stderr_text() const { return read_file(stderr_path_); }
+std::string Program::stdout_text() const { return read_file(stdout_path_); }
 
 LaterCopy launch_later_copy(const Program& first, std::vector<std::string> args,
                             std::vector<std::pair<std::string, std::string>> env) {
   Program again(
       {.args = std::move(args), .env = std::move(env), .root = first.root(), .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
   auto code = again.wait_exit(std::chrono::seconds(20));
-  return {code, again.stderr_text()};
+  return {code, again.stderr_text(), again.stdout_text()};
 }
 
 int free_port() {

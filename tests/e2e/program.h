@@ -43,6 +43,7 @@ class Program {
   // The exit code, or none when it still runs after the time-out (or died of a signal).
   std::optional<int> wait_exit(std::chrono::milliseconds timeout);
   std::string stderr_text() const;
+  std::string stdout_text() const;
   const std::string& root() const { return root_; }  // the temporary folder
   std::string data_home() const { return root_ + "/data"; }
   std::string config_home() const { return root_ + "/config"; }
@@ -51,7 +52,7 @@ class Program {
   std::string root_;
   bool own_root_ = true;
   std::unique_ptr<PrivateBus> bus_;
-  std::string stderr_path_;
+  std::string stderr_path_, stdout_path_;
   pid_t pid_ = -1;
   std::chrono::system_clock::time_point started_at_;
   std::optional<int> status_;
@@ -64,6 +65,7 @@ class Program {
 struct LaterCopy {
   std::optional<int> exit_code;  // none when it still ran after the wait
   std::string stderr_text;
+  std::string stdout_text;
 };
 LaterCopy launch_later_copy(const Program& first, std::vector<std::string> args,
                             std::vector<std::pair<std::string, std::string>> env = {});

@@ -45,6 +45,13 @@ void shoot(WebDriver& driver, const std::string& name) {
   if (png && png->is_string()) {
     std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary) << base64_decode(png->get<std::string>());
   }
+  shoot_screen(name);
+}
+
+void shoot_screen(const std::string& name) {
+  const char* dir = std::getenv("VELTRIX_SHOTS_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  std::filesystem::create_directories(dir);
   const std::string desktop = std::string(dir) + "/" + name + "-desktop.png";
   const std::string command = "import -window root '" + desktop + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;

@@ -13,4 +13,9 @@ namespace e2e {
 // NAME-desktop.png.
 void shoot(WebDriver& driver, const std::string& name);
 
+// The whole screen only, as NAME-desktop.png: for pages painted without
+// compositing on a display without a compositor, whose shot keeps the
+// driver waiting.
+void shoot_screen(const std::string& name);
+
 }  // namespace e2e

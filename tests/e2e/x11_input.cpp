@@ -64,6 +64,24 @@ bool wait_for_click_through(unsigned long id, bool expected, std::chrono::millis
   return false;
 }
 
+bool wait_for_pointer_over(unsigned long id, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  do {
+    Connection c;
+    if (!c.d) return false;
+    // Down from the root through the window under the pointer at each level,
+    // as the server finds it (input shapes counted).
+    for (Window w = DefaultRootWindow(c.d), root = 0, child = 0; w != None; w = child) {
+      if (w == id) return true;
+      int rx = 0, ry = 0, wx = 0, wy = 0;
+      unsigned int mask = 0;
+      if (!XQueryPointer(c.d, w, &root, &child, &rx, &ry, &wx, &wy, &mask)) break;
+    }
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
 void move_pointer(int x, int y) {
   Connection c;
   if (!c.d) return;

@@ -19,6 +19,11 @@ bool wait_for_active(unsigned long id, std::chrono::milliseconds timeout);
 // waiting up to `timeout` for it to be `expected`.
 bool wait_for_click_through(unsigned long id, bool expected, std::chrono::milliseconds timeout);
 
+// Whether the X server finds the pointer over the window (or one inside
+// it), its frame's and its own input shapes counted: a click there now goes
+// to it. Waits up to `timeout`.
+bool wait_for_pointer_over(unsigned long id, std::chrono::milliseconds timeout);
+
 // Synthetic pointer input (XTest), in root coordinates.
 void move_pointer(int x, int y);
 void click_at(int x, int y, unsigned button = 1);

@@ -338,3 +338,93 @@ test('a sign-in as another account during an input-method composition: the reloa
   await page.locator('.assistant-chat__footer').click();
   await page.waitForFunction(() => window.__calls.filter((c) => c.name === 'load_assistant_chat').length === 3);
 });
+
+const CASES_TABLE = [
+  '你名下的案件：',
+  '',
+  '| 受益人 | 表格 | 受理号 | 状态 | 更新日期 |',
+  '|---|---|---|---|---|',
+  '| Ana Li | I-485 | MSC2490012345 | Case Was Received | 2026-01-12 |',
+  '| Ana Li | I-765 | IOE0912345678 | Card Was Produced | 2026-02-03 |',
+  '| Bo Chen | I-130 | **EAC2490099999** | Case Is Being Actively Reviewed，等待 `RFE` 回复 | 2025-12-30 |',
+].join('\n');
+
+test('a table of cases keeps its words and numbers whole and scrolls sideways inside its bubble', async ({ context, assert }) => {
+  const page = await openChat(context, {
+    get_auth_status: SIGNED_IN,
+    load_assistant_chat: {
+      threadId: 'th-1',
+      title: '桌面助手',
+      messages: [
+        { id: 'r1', role: 'user', text: '我的案件都怎么样了？', createdAt: 't1' },
+        { id: 'r2', role: 'assistant', text: CASES_TABLE, createdAt: 't2' },
+      ],
+    },
+  });
+  const table = page.locator('article').last().locator('table');
+  await table.waitFor();
+  assert.deepEqual(await table.locator('th').allInnerTexts(), ['受益人', '表格', '受理号', '状态', '更新日期']);
+  assert.deepEqual(await table.locator('tbody tr:last-child td').evaluateAll((cells) => cells.map((c) => c.textContent)), [
+    'Bo Chen',
+    'I-130',
+    'EAC2490099999',
+    'Case Is Being Actively Reviewed，等待 RFE 回复',
+    '2025-12-30',
+  ]);
+  assert.equal(await table.locator('strong').innerText(), 'EAC2490099999');
+  await shoot(page, 'chat-table');
+
+  // Each word (a run without white space or CJK punctuation: a receipt
+  // number, a form, a date, a CJK phrase) stands on one line, and so does
+  // each header.
+  const broken = await table.evaluate((t) => {
+    const lines = (range) => new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+    const out = [];
+    for (const cell of t.querySelectorAll('th, td')) {
+      const whole = document.createRange();
+      whole.selectNodeContents(cell);
+      if (cell.tagName === 'TH' && lines(whole) !== 1) out.push(cell.textContent);
+      const texts = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+      for (let node; (node = texts.nextNode()); ) {
+        for (const m of node.textContent.matchAll(/[^\s\u3000-\u303f\uff00-\uffef]+/g)) {
+          const range = document.createRange();
+          range.setStart(node, m.index);
+          range.setEnd(node, m.index + m[0].length);
+          if (lines(range) !== 1) out.push(m[0]);
+        }
+      }
+    }
+    return out;
+  });
+  assert.deepEqual(broken, []);
+
+  // Wider than the bubble, the table scrolls inside it; neither the bubble
+  // nor the message list grows past the window.
+  const sizes = await page.evaluate(() => {
+    const t = document.querySelector('article:last-of-type table');
+    const bubble = t.closest('.assistant-chat__markdown').getBoundingClientRect();
+    const list = document.querySelector('.assistant-chat__messages');
+    return {
+      tableScroll: t.scrollWidth - t.clientWidth,
+      tableRight: t.getBoundingClientRect().right,
+      bubbleRight: bubble.right,
+      listScroll: list.scrollWidth - list.clientWidth,
+      listRight: list.getBoundingClientRect().right,
+    };
+  });
+  assert.ok(sizes.tableScroll > 0, JSON.stringify(sizes));
+  assert.ok(sizes.tableRight <= sizes.bubbleRight && sizes.bubbleRight <= sizes.listRight, JSON.stringify(sizes));
+  assert.equal(sizes.listScroll, 0, JSON.stringify(sizes));
+
+  // A sideways wheel over the table brings its last column into the bubble.
+  const box = await table.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.wheel(400, 0);
+  await page.waitForFunction(() => {
+    const t = document.querySelector('article:last-of-type table');
+    return t.scrollLeft > 0 && t.scrollLeft >= t.scrollWidth - t.clientWidth - 1;
+  });
+  const lastCell = await table.locator('tbody tr:first-child td:last-child').boundingBox();
+  assert.ok(lastCell.x + lastCell.width <= box.x + box.width + 1, JSON.stringify({ lastCell, box }));
+  await shoot(page, 'chat-table-scrolled');
+});
