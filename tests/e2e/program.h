@@ -20,7 +20,7 @@ namespace e2e {
 
 struct ProgramOptions {
   std::vector<std::string> args;
-  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::pair<std::string, std::string>> env{};
   // Another copy's temporary folder to run in (kept at the end), for second launches.
   std::string root{};
   // Variables taken out of the environment.
