@@ -1,11 +1,9 @@
 // What a window's pages and frames may make of it: navigations (the
 // window's rule decides the top-level page's), new-window requests and
 // downloads.
-#include <libsoup/soup.h>
-
 #include "platform/url/url.h"
 #include "shell/core.h"
-#include "shell/frame_downloads.h"
+#include "shell/download_decisions.h"
 #include "shell/frame_guard.h"
 #include "shell/local_origin.h"
 #include "shell/opener.h"
@@ -22,34 +20,6 @@ namespace {
 std::string uri_of(WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   return uri ? uri : "";
-}
-
-std::string header(SoupMessageHeaders* headers, const char* name) {
-  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
-  return value ? value : "";
-}
-
-// Each Content-Disposition header of the response, as sent.
-std::vector<std::string> content_dispositions(WebKitURIResponse* response) {
-  std::vector<std::string> out;
-  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
-  if (!headers) return out;
-  SoupMessageHeadersIter it;
-  const char* name = nullptr;
-  const char* value = nullptr;
-  soup_message_headers_iter_init(&it, headers);
-  while (soup_message_headers_iter_next(&it, &name, &value)) {
-    if (g_ascii_strcasecmp(name, "Content-Disposition") == 0) out.emplace_back(value);
-  }
-  return out;
-}
-
-DownloadFacts download_facts(WebKitDownload* download, WebKitWebView* view) {
-  WebKitURIRequest* request = webkit_download_get_request(download);
-  SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
-  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  const char* page = webkit_web_view_get_uri(view);
-  return {uri ? uri : "", header(headers, "Sec-Fetch-Dest"), header(headers, "Referer"), page ? page : ""};
 }
 
 // The top-level page's own responses are WebKit's to decide; a frame's are
@@ -240,21 +210,7 @@ void Core::on_top_level_response(const std::string& label, const std::string& ur
 
 bool Core::decide_frame_response(const std::string& label, WebKitResponsePolicyDecision* decision) {
   auto* record = find(label);
-  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-  const std::string url = uri ? uri : "";
-  const bool download = is_attachment(content_dispositions(response)) ||
-                        !webkit_response_policy_decision_is_mime_type_supported(decision);
-  // The navigation's activation ends with its response, whatever that is.
-  const bool activated = record && record->attributes.downloads && take_claim(record->downloads, url);
-  if (!download) {
-    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-  } else if (activated) {
-    note_allowed(record->downloads, url);
-    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
-  } else {
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-  }
+  shell::decide_frame_response(record && record->attributes.downloads ? &record->downloads : nullptr, decision);
   return true;
 }
 
