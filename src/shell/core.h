@@ -23,6 +23,7 @@
 #include "shell/app.h"
 #include "shell/backend.h"
 #include "shell/gl_device.h"
+#include "shell/page_after_ends.h"
 #include "shell/page_decisions.h"
 #include "shell/process_ends.h"
 
@@ -50,6 +51,9 @@ struct WindowRecord {
   // processes that ended, for loading that page again.
   std::string committed;
   ProcessEnds process_ends;
+  AfterEndsWait after_ends;
+  // Over the view while its page is left; null when the window has none.
+  GtkWidget* left_face = nullptr;
 };
 
 // One page listener: a handler number of a page in a window.
@@ -109,6 +113,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   Outcome<std::string> url(const std::string& label) override;
   Outcome<NativeHandle> native_handle(const std::string& label) override;
   Outcome<void> raise_and_activate(const std::string& label) override;
+  Outcome<void> end_wait_after_ends(const std::string& label) override;
   Outcome<void> emit(const std::string& event, const platform::json::Value& payload,
                      const std::optional<std::string>& target) override;
   std::uint64_t listen(const std::string& event, EventHandler handler) override;
@@ -154,9 +159,16 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
  private:
-  // Loads the window's own page when its page was left (process_ends.h).
+  // Loads the window's own page when its page was left (process_ends.h),
+  // onto its page for repeated ends where it has one.
   void revive_if_left(WindowRecord& record);
+  // Where a load of `url` goes in the window: absolute, and its page for
+  // repeated ends in place of its own page while it waits (page_after_ends.h).
+  std::string address_in(const WindowRecord& record, const std::string& url);
   bool restart_cancelled(const std::string& label, const std::string& failing_uri, const GError* error);
+  // In place of the engine's error page: true when the window loads its
+  // page for failed loads instead (WindowAttributes::url_after_failed_load).
+  bool load_after_failure(const std::string& label, const std::string& failing_uri, const GError* error);
   // Allows a certificate that verifies against the extra CA for the host,
   // once; false when it does not verify or was allowed already.
   bool trust_by_extra_ca(const std::string& host, std::uint16_t port, GTlsCertificate* certificate);
