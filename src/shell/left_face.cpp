@@ -50,7 +50,6 @@ FacedView with_left_face(GtkWidget* view, const LeftPageFace& texts, std::functi
                         GConnectFlags(0));
   g_signal_connect_data(face, "button-press-event", G_CALLBACK(on_face_pressed), new Press(std::move(on_press)),
                         delete_press, GConnectFlags(0));
-  g_object_set_data(G_OBJECT(face), "shell-face-button", button);
 
   gtk_widget_set_no_show_all(face, TRUE);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), face);
@@ -61,17 +60,16 @@ FacedView with_left_face(GtkWidget* view, const LeftPageFace& texts, std::functi
 
 void show_left_face(GtkWidget* face, bool shown) {
   if (!face) return;
-  auto* button = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(face), "shell-face-button"));
   if (shown) {
     gtk_widget_show(face);
-    gtk_widget_grab_focus(button);
     return;
   }
-  const bool focused = gtk_widget_has_focus(button);
+  // Its button pressed: the keys go to the page again.
+  GtkWidget* window = gtk_widget_get_toplevel(face);
+  GtkWidget* focus = GTK_IS_WINDOW(window) ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
+  const bool focused = focus && gtk_widget_is_ancestor(focus, face);
   gtk_widget_hide(face);
-  // The keys go to the page again.
-  GtkWidget* overlay = gtk_widget_get_parent(face);
-  if (focused && overlay) gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(overlay)));
+  if (focused) gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(gtk_widget_get_parent(face))));
 }
 
 }  // namespace shell

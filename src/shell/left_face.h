@@ -20,7 +20,8 @@ struct FacedView {
 // presses the face or its button.
 FacedView with_left_face(GtkWidget* view, const LeftPageFace& texts, std::function<void()> on_press);
 
-// Shows the face (its button takes the keyboard focus) or hides it; a null face does nothing.
+// Shows or hides the face; a null face does nothing. The view keeps the
+// keyboard focus, so the window taking the focus reaches it as before.
 void show_left_face(GtkWidget* face, bool shown);
 
 }  // namespace shell

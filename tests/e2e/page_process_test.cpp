@@ -198,8 +198,10 @@ TEST(PageProcessTest, AKilledWebProcessLoadsTheWindowsPageAgainWithoutLooping) {
 
 // Ends the web process of the window at `url` three times in a row, each
 // time once its page has loaded again: after the third the window's page is
-// left, and a new driver session is open.
-testing::AssertionResult end_three_times(WorkspaceProgram& r, const std::string& url) {
+// left, and a new driver session is open unless `attach` is false (closing
+// the new session's view gives the window back the focus, which brings its
+// page back).
+testing::AssertionResult end_three_times(WorkspaceProgram& r, const std::string& url, bool attach = true) {
   for (int end = 1; end <= 3; ++end) {
     if (auto handle = r.driver->window_with_url(url); !handle || !r.driver->switch_to(*handle)) {
       return testing::AssertionFailure() << "end " << end << ": no window at " << url;
@@ -210,7 +212,7 @@ testing::AssertionResult end_three_times(WorkspaceProgram& r, const std::string&
       if (auto again = shown_again(r, url); !again) return again << " (end " << end << ")";
     }
   }
-  return reattach(r);
+  return attach ? reattach(r) : testing::AssertionSuccess();
 }
 
 // A program whose tray menu a host of the test's own shows; the driver
@@ -354,14 +356,13 @@ TEST(PageProcessTest, ALeftMainWindowShowsItsOwnFaceAndComesBackOnTheWaitingCard
   ASSERT_TRUE(end_process_of(r, CARD_AFTER_ENDS));
   ASSERT_TRUE(widgets.shows(r.program->pid(), "label", LEFT_LINE));
   ASSERT_TRUE(widgets.shows(r.program->pid(), "push button", "重新打开"));
-  ASSERT_TRUE(reattach(r));
   shoot(*r.driver, "main-window-left-face");
   ASSERT_TRUE(widgets.press(r.program->pid(), "重新打开"));
   ASSERT_TRUE(handoff_card_waits(r));
   EXPECT_FALSE(widgets.shows_now(r.program->pid(), "push button", "重新打开"));
 
   // Counted afresh: three more ends leave the card's page again.
-  ASSERT_TRUE(end_three_times(r, CARD_AFTER_ENDS));
+  ASSERT_TRUE(end_three_times(r, CARD_AFTER_ENDS, false));
   ASSERT_TRUE(widgets.shows(r.program->pid(), "push button", "重新打开"));
   auto later = launch_later_copy(*r.program, {});
   ASSERT_EQ(later.exit_code, 0) << later.stderr_text;
