@@ -259,7 +259,8 @@ void Core::revive_if_left(WindowRecord& record) {
   // loaded: the window still waits there.
   const auto& a = record.attributes;
   record.after_ends.waiting = !a.url_after_ends.empty();
-  webkit_web_view_load_uri(record.view, resolve_page_url(context_, a.url_after_ends.empty() ? a.url : a.url_after_ends).c_str());
+  const std::string& page = a.url_after_ends.empty() ? a.url : a.url_after_ends;
+  webkit_web_view_load_uri(record.view, resolve_page_url(context_, page).c_str());
 }
 
 void Core::on_new_window_request(const std::string& label, const std::string& url, bool user_gesture) {

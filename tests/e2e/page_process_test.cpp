@@ -271,10 +271,12 @@ TEST(PageProcessTest, AMainWindowWhosePageWasLeftComesBackWhenShown) {
   ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main&stopped=1"));
 }
 
-// The chat window whose page was left comes back on the pet's click.
+// The chat window whose page was left shows its face too, and comes back on
+// the pet's click.
 TEST(PageProcessTest, AChatWindowWhosePageWasLeftComesBackWhenShown) {
+  NativeWidgets widgets;
   testsupport::HttpsServer server;
-  auto r = start_with_workspace(server, local_host_origin(server));
+  auto r = start_with_workspace(server, local_host_origin(server), widgets.program_env());
   ASSERT_TRUE(r.driver) << r.program->stderr_text();
   auto show_chat = [&]() -> testing::AssertionResult {
     auto pet = r.driver->window_with_label("pet");
@@ -284,7 +286,10 @@ TEST(PageProcessTest, AChatWindowWhosePageWasLeftComesBackWhenShown) {
     return testing::AssertionSuccess();
   };
   ASSERT_TRUE(show_chat());
-  ASSERT_TRUE(end_three_times(r, CHAT_PAGE));
+  ASSERT_TRUE(end_three_times(r, CHAT_PAGE, false));
+  ASSERT_TRUE(widgets.shows(r.program->pid(), "label", LEFT_LINE));
+  shoot(*r.driver, "chat-left-face");
+  ASSERT_TRUE(reattach(r));
   ASSERT_TRUE(show_chat());
   ASSERT_TRUE(own_page_again(r, CHAT_PAGE, ""));
   EXPECT_EQ(*r.driver->execute("return window.__APP_SHELL__ && window.__APP_SHELL__.label;"), "assistant-chat");
