@@ -171,7 +171,7 @@ TEST(PageProcessTest, AKilledWebProcessLoadsTheWindowsPageAgainWithoutLooping) {
   shoot(*r.driver, "main-window-reloaded");
   expect_framed_ad_reaches_nothing(r, server, service, 2);
 
-  // Ended again within a minute: the window shows its local main view,
+  // Ended again within ten minutes: the window shows its local main view,
   // whose hand-off card waits for the user.
   ASSERT_TRUE(r.driver->switch_to(*r.driver->window_with_url(service + "/workspace")));
   process = web_process_of_current_window(*r.driver, r.program->pid());
@@ -327,8 +327,8 @@ TEST(RedirectToAFileTest, AnAdDoingItOnEveryLoadLeavesTheHandOffCardWaitingForTh
   ASSERT_TRUE(wait_for_requests(server, "/desktop-session", sessions + 1));
   ASSERT_TRUE(handoff_card_waits(r));
   EXPECT_EQ(requests_for(server, "/desktop-session"), sessions + 1);
-  // Once, or twice when the end came a calm minute after the one before.
-  EXPECT_LE(requests_for(server, "/workspace"), workspaces + 2);
+  // Once: the end that follows the retry is the next in a row.
+  EXPECT_EQ(requests_for(server, "/workspace"), workspaces + 1);
   EXPECT_TRUE(signed_in_as(*r.driver, FRAMED_EMAIL));
 }
 
