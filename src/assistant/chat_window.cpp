@@ -45,6 +45,7 @@ shell::WindowAttributes assistant_chat_window_attributes() {
   a.centered = false;
   // An opaque page of our own: painting it directly costs less than compositing it.
   a.compositing = shell::Compositing::Off;
+  a.left_face = shell::LeftPageFace{"页面已停止运行，请点击“重新打开”重试。", "重新打开"};
   return a;
 }
 

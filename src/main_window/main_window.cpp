@@ -32,6 +32,8 @@ shell::WindowAttributes main_window_attributes(const shell::AppHandle& app) {
   a.label = std::string(MAIN_WINDOW_LABEL);
   a.url = std::string(MAIN_WINDOW_PAGE);
   a.url_after_ends = std::string(MAIN_WINDOW_PAGE_AFTER_ENDS);
+  a.url_after_failed_load = std::string(MAIN_WINDOW_PAGE_AFTER_FAILED_LOAD);
+  a.left_face = shell::LeftPageFace{std::string(LEFT_PAGE_LINE), std::string(LEFT_PAGE_BUTTON)};
   a.title = std::string(MAIN_WINDOW_TITLE);
   a.inner_size = {1280, 820};
   a.min_inner_size = shell::LogicalSize{960, 640};

@@ -25,6 +25,12 @@ inline constexpr std::string_view MAIN_WINDOW_PAGE = "index.html?view=main";
 // The main view when the pages the window showed kept ending its web
 // process: it does not hand the session to the workspace by itself.
 inline constexpr std::string_view MAIN_WINDOW_PAGE_AFTER_ENDS = "index.html?view=main&stopped=1";
+// The main view in place of the engine's error page when a load of the
+// window fails: it does not hand off by itself either.
+inline constexpr std::string_view MAIN_WINDOW_PAGE_AFTER_FAILED_LOAD = "index.html?view=main&unreachable=1";
+// Over the window while its page is left.
+inline constexpr std::string_view LEFT_PAGE_LINE = "页面已停止运行，请点击“重新打开”重试。";
+inline constexpr std::string_view LEFT_PAGE_BUTTON = "重新打开";
 
 // The local page origin + "/index.html?view=main".
 Outcome<platform::url::Url> local_main_view_url();

@@ -34,6 +34,10 @@ Outcome<void> open_web_app_signed_in(const shell::AppHandle& app, const AuthEndp
   if (!window) return fail(std::string(MAIN_WINDOW_NOT_OPENED_TEXT));
   auto address = desktop_session_url(*session);
   if (!address) return fail(address.error());
+  // Only the user's retry or a new sign-in hands off while the window waits
+  // after repeated ends (the main view never does by itself then): the
+  // wait is over.
+  if (auto r = window->end_wait_after_ends(); !r) return r;
   if (auto r = window->navigate(platform::url::href(*address)); !r) return r;
   if (auto r = window->show(); !r) return r;
   return window->set_focus();

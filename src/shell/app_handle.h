@@ -84,6 +84,7 @@ class Window {
   Outcome<std::string> url() const { return app_.backend().url(label_); }
   Outcome<NativeHandle> native_handle() const { return app_.backend().native_handle(label_); }
   Outcome<void> raise_and_activate() const { return app_.backend().raise_and_activate(label_); }
+  Outcome<void> end_wait_after_ends() const { return app_.backend().end_wait_after_ends(label_); }
 
  private:
   AppHandle app_;

@@ -57,6 +57,9 @@ class Backend {
   // De-iconifies and raises the window and asks the window manager to make
   // it the active window (X11: _NET_ACTIVE_WINDOW with a timestamp).
   virtual Outcome<void> raise_and_activate(const std::string& label) = 0;
+  // The window waits no more on its page for repeated ends
+  // (WindowAttributes::url_after_ends): its own page loads as itself again.
+  virtual Outcome<void> end_wait_after_ends(const std::string& label) = 0;
 
   // To every window that listens (target none) or to one window, and to
   // the native listeners of the event.

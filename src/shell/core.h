@@ -25,6 +25,7 @@
 #include "shell/certificate_trust.h"
 #include "shell/frame_downloads.h"
 #include "shell/gl_device.h"
+#include "shell/page_after_ends.h"
 #include "shell/page_decisions.h"
 #include "shell/process_ends.h"
 
@@ -56,6 +57,9 @@ struct WindowRecord {
   // asked again once it is: a window manager may put a new window elsewhere
   // (i3 offsets a floating one by a frame it then does not draw).
   std::optional<std::pair<int, int>> place_at_map;
+  AfterEndsWait after_ends;
+  // Over the view while its page is left; null when the window has none.
+  GtkWidget* left_face = nullptr;
 };
 
 // One page listener: a handler number of a page in a window.
@@ -117,6 +121,7 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   Outcome<std::string> url(const std::string& label) override;
   Outcome<NativeHandle> native_handle(const std::string& label) override;
   Outcome<void> raise_and_activate(const std::string& label) override;
+  Outcome<void> end_wait_after_ends(const std::string& label) override;
   Outcome<void> emit(const std::string& event, const platform::json::Value& payload,
                      const std::optional<std::string>& target) override;
   std::uint64_t listen(const std::string& event, EventHandler handler) override;
@@ -171,9 +176,16 @@ class Core : public Backend, public std::enable_shared_from_this<Core> {
   bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
  private:
-  // Loads the window's own page when its page was left (process_ends.h).
+  // Loads the window's own page when its page was left (process_ends.h),
+  // onto its page for repeated ends where it has one.
   void revive_if_left(WindowRecord& record);
+  // Where a load of `url` goes in the window: absolute, and its page for
+  // repeated ends in place of its own page while it waits (page_after_ends.h).
+  std::string address_in(const WindowRecord& record, const std::string& url);
   bool restart_cancelled(const std::string& label, const std::string& failing_uri, const GError* error);
+  // In place of the engine's error page: true when the window loads its
+  // page for failed loads instead (WindowAttributes::url_after_failed_load).
+  bool load_after_failure(const std::string& label, const std::string& failing_uri, const GError* error);
   // Runs f on the main thread and returns its result.
   template <class F>
   auto on_main(F&& f) -> decltype(f());

@@ -5,6 +5,7 @@
 #include "shell/core.h"
 #include "shell/download_decisions.h"
 #include "shell/frame_guard.h"
+#include "shell/left_face.h"
 #include "shell/local_origin.h"
 #include "shell/opener.h"
 #include "shell/page_message.h"
@@ -247,7 +248,7 @@ void Core::on_load_started(const std::string& label) {
 
 bool Core::on_top_level_failed(const std::string& label, const std::string& failing_uri, const GError* error) {
   auto original = held_navigation(failing_uri);
-  if (!original) return restart_cancelled(label, failing_uri, error);
+  if (!original) return restart_cancelled(label, failing_uri, error) || load_after_failure(label, failing_uri, error);
   auto* record = find(label);
   if (!record) return true;
   // The latest hold of the address: older ones were sub-frames'.
@@ -277,12 +278,15 @@ void Core::on_web_process_ended(const std::string& label) {
       // The page the window showed, not a load that was under way (it may
       // be what ended the process); it goes through the window's rule like
       // any other load.
-      url = record->committed.empty() ? resolve_page_url(context_, a.url) : record->committed;
+      url = address_in(*record, record->committed.empty() ? a.url : record->committed);
       break;
     case ProcessEndStep::LoadOwnPage:
+      // From now on the window waits there (page_after_ends.h).
+      record->after_ends.waiting = !a.url_after_ends.empty();
       url = resolve_page_url(context_, a.url_after_ends.empty() ? a.url : a.url_after_ends);
       break;
     case ProcessEndStep::Stay:
+      show_left_face(record->left_face, true);
       return;
   }
   // Loaded from the main loop, once the view has finished with the old process.
@@ -295,7 +299,13 @@ void Core::on_web_process_ended(const std::string& label) {
 
 void Core::revive_if_left(WindowRecord& record) {
   if (record.destroying || !revive(record.process_ends)) return;
-  webkit_web_view_load_uri(record.view, resolve_page_url(context_, record.attributes.url).c_str());
+  show_left_face(record.left_face, false);
+  // A page was left only after the window's page for repeated ends was
+  // loaded: the window still waits there.
+  const auto& a = record.attributes;
+  record.after_ends.waiting = !a.url_after_ends.empty();
+  const std::string& page = a.url_after_ends.empty() ? a.url : a.url_after_ends;
+  webkit_web_view_load_uri(record.view, resolve_page_url(context_, page).c_str());
 }
 
 void Core::on_new_window_request(const std::string& label, const std::string& url, bool user_gesture) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "shell/core.h"
+#include "shell/left_face.h"
 #include "shell/local_origin.h"
 #include "shell/monitor_fit.h"
 #include "shell/page_message.h"
@@ -190,8 +191,18 @@ Outcome<void> Core::build_window_here(const WindowAttributes& asked) {
   WebKitWebView* view = make_view(a.label, a, channel_key);
   gtk_window_set_default_size(window, logical(size.width), logical(size.height));
   apply_size_hints(window, a, size);
-  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
+  GtkWidget* left_face = nullptr;
+  if (a.left_face) {
+    auto self = weak_from_this();
+    FacedView faced = with_left_face(GTK_WIDGET(view), *a.left_face, [self, label = a.label] {
+      if (auto core = self.lock()) core->on_window_shown(label);
+    });
+    gtk_container_add(GTK_CONTAINER(widget), faced.child);
+    left_face = faced.face;
+  } else {
+    gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+  }
 
   connect_tagged(widget, "delete-event", on_delete_event, this, a.label);
   connect_tagged(widget, "destroy", on_destroy, this, a.label);
@@ -222,6 +233,7 @@ Outcome<void> Core::build_window_here(const WindowAttributes& asked) {
   record->view = view;
   record->channel_key = std::move(channel_key);
   record->place_at_map = place_at_map;
+  record->left_face = left_face;
   windows_[a.label] = std::move(record);
 
   webkit_web_view_load_uri(view, resolve_page_url(context_, a.url).c_str());
@@ -492,8 +504,12 @@ Outcome<void> Core::set_ignore_cursor_events(const std::string& label, bool igno
 Outcome<void> Core::navigate(const std::string& label, const std::string& url) {
   return on_window(label, [&](WindowRecord& w) -> Outcome<void> {
     // Sent to a page by the program: a page that was left is left no more.
-    if (!revive(w.process_ends)) note_moved_on(w.process_ends);
-    webkit_web_view_load_uri(w.view, resolve_page_url(context_, url).c_str());
+    if (revive(w.process_ends)) {
+      show_left_face(w.left_face, false);
+    } else {
+      note_moved_on(w.process_ends);
+    }
+    webkit_web_view_load_uri(w.view, address_in(w, url).c_str());
     return {};
   });
 }

@@ -16,8 +16,9 @@ enum class ProcessEndStep {
   Stay,         // nothing more: the page is left until the window is shown
 };
 
-// Ends count as in a row while each comes within this long of the one before.
-inline constexpr std::chrono::seconds PROCESS_ENDS_IN_A_ROW{60};
+// Ends count as in a row while each comes within this long of the one
+// before: a page that ends its process once every few minutes still loops.
+inline constexpr std::chrono::minutes PROCESS_ENDS_IN_A_ROW{10};
 
 struct ProcessEnds {
   std::optional<std::chrono::steady_clock::time_point> last;

@@ -18,6 +18,13 @@ struct NavigationAnswer {
   bool on_frame_click = false;
 };
 
+// What a window whose page was left shows over its view: a line and a
+// button that loads its page again (left_face.h).
+struct LeftPageFace {
+  std::string line;
+  std::string button;
+};
+
 // Whether WebKit draws the page through its accelerated compositor. Over a
 // software rasterizer compositing costs more than painting directly, but a
 // transparent page draws right only composited (painted directly, WebKit
@@ -41,8 +48,15 @@ struct WindowAttributes {
   // A path on the local page origin ("index.html?view=pet") or an absolute URL.
   std::string url = "index.html";
   // The page loaded instead of the last one when the window's pages keep
-  // ending its web process (process_ends.h); empty: `url`.
+  // ending its web process (process_ends.h); empty: `url`. From then on
+  // the window waits on it: each load of `url` loads it instead, until
+  // the program ends the wait (page_after_ends.h).
   std::string url_after_ends;
+  // The page loaded in place of the engine's error page when a load of the
+  // top-level page fails; empty: the engine's error page.
+  std::string url_after_failed_load;
+  // Shown over the view while the window's page is left; none: nothing.
+  std::optional<LeftPageFace> left_face;
   std::string title;
   LogicalSize inner_size{800, 600};
   std::optional<LogicalSize> min_inner_size;

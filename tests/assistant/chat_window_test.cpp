@@ -106,6 +106,9 @@ TEST_F(ShowChatTest, WithoutAPetTheChatIsCentredAndAMissingChatIsBuilt) {
   EXPECT_TRUE(a.resizable && a.always_on_top && a.skip_taskbar && a.shadow);
   EXPECT_FALSE(a.decorations || a.visible || a.transparent || a.centered || a.always_on_bottom);
   EXPECT_EQ(a.compositing, shell::Compositing::Off);
+  ASSERT_TRUE(a.left_face);
+  EXPECT_EQ(a.left_face->line, "页面已停止运行，请点击“重新打开”重试。");
+  EXPECT_EQ(a.left_face->button, "重新打开");
 }
 
 }  // namespace

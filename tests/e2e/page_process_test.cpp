@@ -9,10 +9,12 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "framed_workspace.h"
 #include "harness/process_tree.h"
+#include "native_widgets.h"
 #include "page_actions.h"
 #include "private_bus.h"
 #include "screenshots.h"
@@ -28,6 +30,8 @@ constexpr const char* WEB_PROCESS = "WebKitWebProces";  // /proc/PID/comm keeps 
 constexpr const char* MAIN_VIEW = "app://localhost/index.html?view=main";
 constexpr const char* CARD_AFTER_ENDS = "app://localhost/index.html?view=main&stopped=1";
 constexpr const char* CHAT_PAGE = "app://localhost/assistant-chat.html";
+constexpr const char* SETTINGS_PAGE = "app://localhost/index.html?view=settings";
+constexpr const char* LEFT_LINE = "页面已停止运行，请点击“重新打开”重试。";
 
 // The web process of the current window, found by a buffer of 256 MiB that
 // its page fills and keeps.
@@ -40,6 +44,15 @@ std::optional<pid_t> web_process_of_current_window(WebDriver& d, pid_t root) {
     std::this_thread::sleep_for(100ms);
   }
   return std::nullopt;
+}
+
+// Ends the web process of the window at `url`.
+testing::AssertionResult end_process_of(WorkspaceProgram& r, const std::string& url) {
+  auto handle = r.driver->window_with_url(url);
+  if (!handle || !r.driver->switch_to(*handle)) return testing::AssertionFailure() << "no window at " << url;
+  auto process = web_process_of_current_window(*r.driver, r.program->pid());
+  if (!process || kill(*process, SIGKILL) != 0) return testing::AssertionFailure() << "no process at " << url;
+  return testing::AssertionSuccess();
 }
 
 int requests_for(const testsupport::HttpsServer& server, const std::string& path) {
@@ -61,6 +74,7 @@ bool wait_for_requests(const testsupport::HttpsServer& server, const std::string
 // again.
 testing::AssertionResult shown_again(WorkspaceProgram& r, const std::string& url) {
   testing::AssertionResult attached = reattach(r);
+  std::set<std::string> seen;
   for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
     auto listed = attached ? r.driver->request("GET", "/window/handles") : Outcome<Json>(fail("no session"));
     if (!listed || !listed->is_array()) {
@@ -71,6 +85,7 @@ testing::AssertionResult shown_again(WorkspaceProgram& r, const std::string& url
     for (const auto& handle : *listed) {
       if (!d.switch_to(handle.get<std::string>())) continue;
       auto at = d.request("GET", "/url");
+      if (at && at->is_string()) seen.insert(at->get<std::string>());
       if (!at || !at->is_string() || !at->get<std::string>().starts_with(url)) continue;
       auto loaded = d.execute("return document.readyState === 'complete' && window.__ballast === undefined;");
       if (loaded && *loaded == true) return testing::AssertionSuccess();
@@ -78,7 +93,9 @@ testing::AssertionResult shown_again(WorkspaceProgram& r, const std::string& url
     std::this_thread::sleep_for(100ms);
   }
   if (!attached) return attached;
-  return testing::AssertionFailure() << "no window shows " << url << " again";
+  auto failure = testing::AssertionFailure() << "no window shows " << url << " again; seen:";
+  for (const auto& at : seen) failure << " " << at;
+  return failure;
 }
 
 // With a new driver session, the main window on its local main view with
@@ -154,7 +171,7 @@ TEST(PageProcessTest, AKilledWebProcessLoadsTheWindowsPageAgainWithoutLooping) {
   shoot(*r.driver, "main-window-reloaded");
   expect_framed_ad_reaches_nothing(r, server, service, 2);
 
-  // Ended again within a minute: the window shows its local main view,
+  // Ended again within ten minutes: the window shows its local main view,
   // whose hand-off card waits for the user.
   ASSERT_TRUE(r.driver->switch_to(*r.driver->window_with_url(service + "/workspace")));
   process = web_process_of_current_window(*r.driver, r.program->pid());
@@ -181,8 +198,10 @@ TEST(PageProcessTest, AKilledWebProcessLoadsTheWindowsPageAgainWithoutLooping) {
 
 // Ends the web process of the window at `url` three times in a row, each
 // time once its page has loaded again: after the third the window's page is
-// left, and a new driver session is open.
-testing::AssertionResult end_three_times(WorkspaceProgram& r, const std::string& url) {
+// left, and a new driver session is open unless `attach` is false (closing
+// the new session's view gives the window back the focus, which brings its
+// page back).
+testing::AssertionResult end_three_times(WorkspaceProgram& r, const std::string& url, bool attach = true) {
   for (int end = 1; end <= 3; ++end) {
     if (auto handle = r.driver->window_with_url(url); !handle || !r.driver->switch_to(*handle)) {
       return testing::AssertionFailure() << "end " << end << ": no window at " << url;
@@ -193,7 +212,7 @@ testing::AssertionResult end_three_times(WorkspaceProgram& r, const std::string&
       if (auto again = shown_again(r, url); !again) return again << " (end " << end << ")";
     }
   }
-  return reattach(r);
+  return attach ? reattach(r) : testing::AssertionSuccess();
 }
 
 // A program whose tray menu a host of the test's own shows; the driver
@@ -226,9 +245,10 @@ testing::AssertionResult own_page_again(WorkspaceProgram& r, const std::string& 
   return testing::AssertionSuccess();
 }
 
-// A window whose page was left by a third end in a row loads its own page
-// again when it is shown, and its count of ends starts over: the main
-// window by the tray's "open" and by a second launch.
+// A window whose page was left by a third end in a row loads its page
+// for repeated ends again when it is shown (the main view that waits), and
+// its count of ends starts over: the main window by the tray's "open" and
+// by a second launch.
 TEST(PageProcessTest, AMainWindowWhosePageWasLeftComesBackWhenShown) {
   WithTray t;
   auto& r = t.r;
@@ -237,24 +257,26 @@ TEST(PageProcessTest, AMainWindowWhosePageWasLeftComesBackWhenShown) {
 
   ASSERT_TRUE(end_three_times(r, MAIN_VIEW));
   click(t.bus.connection(), t.item, t.menu, t.ids["打开 Veltrix"]);
-  ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main"));
+  ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main&stopped=1"));
   shoot(*r.driver, "main-window-shown-again");
   // Counted afresh: the first end loads the page again.
   auto process = web_process_of_current_window(*r.driver, r.program->pid());
   ASSERT_TRUE(process);
   ASSERT_EQ(kill(*process, SIGKILL), 0);
-  ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main"));
+  ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main&stopped=1"));
 
   ASSERT_TRUE(end_three_times(r, MAIN_VIEW));
   auto later = launch_later_copy(*r.program, {});
   ASSERT_EQ(later.exit_code, 0) << later.stderr_text;
-  ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main"));
+  ASSERT_TRUE(own_page_again(r, MAIN_VIEW, "?view=main&stopped=1"));
 }
 
-// The chat window whose page was left comes back on the pet's click.
+// The chat window whose page was left shows its face too, and comes back on
+// the pet's click.
 TEST(PageProcessTest, AChatWindowWhosePageWasLeftComesBackWhenShown) {
+  NativeWidgets widgets;
   testsupport::HttpsServer server;
-  auto r = start_with_workspace(server, local_host_origin(server));
+  auto r = start_with_workspace(server, local_host_origin(server), widgets.program_env());
   ASSERT_TRUE(r.driver) << r.program->stderr_text();
   auto show_chat = [&]() -> testing::AssertionResult {
     auto pet = r.driver->window_with_label("pet");
@@ -264,7 +286,10 @@ TEST(PageProcessTest, AChatWindowWhosePageWasLeftComesBackWhenShown) {
     return testing::AssertionSuccess();
   };
   ASSERT_TRUE(show_chat());
-  ASSERT_TRUE(end_three_times(r, CHAT_PAGE));
+  ASSERT_TRUE(end_three_times(r, CHAT_PAGE, false));
+  ASSERT_TRUE(widgets.shows(r.program->pid(), "label", LEFT_LINE));
+  shoot(*r.driver, "chat-left-face");
+  ASSERT_TRUE(reattach(r));
   ASSERT_TRUE(show_chat());
   ASSERT_TRUE(own_page_again(r, CHAT_PAGE, ""));
   EXPECT_EQ(*r.driver->execute("return window.__APP_SHELL__ && window.__APP_SHELL__.label;"), "assistant-chat");
@@ -302,9 +327,115 @@ TEST(RedirectToAFileTest, AnAdDoingItOnEveryLoadLeavesTheHandOffCardWaitingForTh
   ASSERT_TRUE(wait_for_requests(server, "/desktop-session", sessions + 1));
   ASSERT_TRUE(handoff_card_waits(r));
   EXPECT_EQ(requests_for(server, "/desktop-session"), sessions + 1);
-  // Once, or twice when the end came a calm minute after the one before.
-  EXPECT_LE(requests_for(server, "/workspace"), workspaces + 2);
+  // Once: the end that follows the retry is the next in a row.
+  EXPECT_EQ(requests_for(server, "/workspace"), workspaces + 1);
   EXPECT_TRUE(signed_in_as(*r.driver, FRAMED_EMAIL));
+}
+
+// Signed in on the workspace, whose process ends twice: the main window's
+// hand-off card waits. The hand-off page is recorded and goes nowhere.
+testing::AssertionResult card_waits_after_two_ends(WorkspaceProgram& r, const std::string& service) {
+  if (auto signed_in = signed_in_on_workspace(*r.driver, service); !signed_in) return signed_in;
+  if (auto ended = end_process_of(r, service + "/workspace"); !ended) return ended << " (end 1)";
+  if (auto again = shown_again(r, service + "/workspace"); !again) return again;
+  if (auto ended = end_process_of(r, service + "/workspace"); !ended) return ended << " (end 2)";
+  return handoff_card_waits(r);
+}
+
+// The hand-off card's page ends its process too, with nobody pressing: the
+// window shows a face of its own over the page, whose button brings back
+// the card (not the main view, which would hand off by itself); so does a
+// second launch, once the card's page was left again.
+TEST(PageProcessTest, ALeftMainWindowShowsItsOwnFaceAndComesBackOnTheWaitingCard) {
+  NativeWidgets widgets;
+  testsupport::HttpsServer server;
+  serve_workspace(server, "/widget");
+  server.on("GET", "/widget", html_reply("<!doctype html>widget"));
+  server.on("GET", "/desktop-session", html_reply("<!doctype html><title>hand-off</title>"));
+  const std::string service = local_host_origin(server);
+  auto r = start_with_workspace(server, service, widgets.program_env());
+  ASSERT_TRUE(r.driver) << r.program->stderr_text();
+  ASSERT_TRUE(card_waits_after_two_ends(r, service));
+  EXPECT_FALSE(widgets.shows_now(r.program->pid(), "push button", "重新打开"));
+
+  ASSERT_TRUE(end_process_of(r, CARD_AFTER_ENDS));
+  ASSERT_TRUE(widgets.shows(r.program->pid(), "label", LEFT_LINE));
+  ASSERT_TRUE(widgets.shows(r.program->pid(), "push button", "重新打开"));
+  shoot(*r.driver, "main-window-left-face");
+  ASSERT_TRUE(widgets.press(r.program->pid(), "重新打开"));
+  ASSERT_TRUE(handoff_card_waits(r));
+  EXPECT_FALSE(widgets.shows_now(r.program->pid(), "push button", "重新打开"));
+
+  // Counted afresh: three more ends leave the card's page again.
+  ASSERT_TRUE(end_three_times(r, CARD_AFTER_ENDS, false));
+  ASSERT_TRUE(widgets.shows(r.program->pid(), "push button", "重新打开"));
+  auto later = launch_later_copy(*r.program, {});
+  ASSERT_EQ(later.exit_code, 0) << later.stderr_text;
+  ASSERT_TRUE(handoff_card_waits(r));
+  EXPECT_FALSE(widgets.shows_now(r.program->pid(), "push button", "重新打开"));
+  EXPECT_EQ(requests_for(server, "/desktop-session"), 0) << "the window handed off by itself";
+  EXPECT_EQ(requests_for(server, "/workspace"), 2);
+  EXPECT_TRUE(signed_in_as(*r.driver, FRAMED_EMAIL));
+}
+
+// While the card waits, the settings page and its way back bring the card
+// again, not a main view that hands off; the user's "重新打开" ends the
+// waiting, and the main view then hands off by itself as before.
+TEST(PageProcessTest, TheWaitingIsTheWindowsNotItsAddresss) {
+  testsupport::HttpsServer server;
+  serve_workspace(server, "/widget");
+  server.on("GET", "/widget", html_reply("<!doctype html>widget"));
+  server.on("GET", "/desktop-session", html_reply("<!doctype html><title>hand-off</title>"));
+  // Of a host other than the local pages': the settings page returns to the local main view.
+  const std::string service = server.origin();
+  auto r = start_with_workspace(server, service);
+  ASSERT_TRUE(r.driver) << r.program->stderr_text();
+  ASSERT_TRUE(card_waits_after_two_ends(r, service));
+
+  auto settings_and_back = [&]() -> testing::AssertionResult {
+    auto later = launch_later_copy(*r.program, {"--assistant-settings"});
+    if (later.exit_code != 0) return testing::AssertionFailure() << later.stderr_text;
+    if (auto shown = shown_again(r, SETTINGS_PAGE); !shown) return shown;
+    if (auto back = click_by_script(*r.driver, ".main-return-link"); !back) {
+      return testing::AssertionFailure() << back.error();
+    }
+    return testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(settings_and_back());
+  ASSERT_TRUE(handoff_card_waits(r));
+  EXPECT_EQ(requests_for(server, "/desktop-session"), 0) << "the main view handed off by itself";
+
+  // From the hand-off's page, the program's way back to the local main view.
+  ASSERT_TRUE(click_by_script(*r.driver, ".main-workspace-handoff button"));
+  ASSERT_TRUE(wait_for_requests(server, "/desktop-session", 1));
+  ASSERT_TRUE(shown_again(r, service + "/desktop-session"));
+  ASSERT_TRUE(r.driver->execute("location.assign('veltrix-desktop://assistant/back?target=local'); return true;"));
+  ASSERT_TRUE(wait_for_requests(server, "/desktop-session", 2)) << "the waiting did not end with the retry";
+}
+
+// Ends more than a minute apart still count as in a row: the second brings
+// the card, not the workspace once more.
+TEST(PageProcessTest, AnEndAMinuteAfterTheLastStillBringsTheCard) {
+  testsupport::HttpsServer server;
+  serve_workspace(server, "/widget");
+  server.on("GET", "/widget", html_reply("<!doctype html>widget"));
+  server.on("GET", "/desktop-session", html_reply("<!doctype html><title>hand-off</title>"));
+  const std::string service = local_host_origin(server);
+  auto r = start_with_workspace(server, service);
+  ASSERT_TRUE(r.driver) << r.program->stderr_text();
+  ASSERT_TRUE(signed_in_on_workspace(*r.driver, service));
+  ASSERT_TRUE(end_process_of(r, service + "/workspace"));
+  const auto ended = std::chrono::steady_clock::now();
+  ASSERT_TRUE(shown_again(r, service + "/workspace"));
+  // The workspace stays loaded, once, for more than a minute.
+  while (std::chrono::steady_clock::now() < ended + 61s) {
+    ASSERT_EQ(requests_for(server, "/workspace"), 2);
+    std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_TRUE(end_process_of(r, service + "/workspace"));
+  ASSERT_TRUE(handoff_card_waits(r));
+  EXPECT_EQ(requests_for(server, "/workspace"), 2);
+  EXPECT_EQ(requests_for(server, "/desktop-session"), 0);
 }
 
 }  // namespace

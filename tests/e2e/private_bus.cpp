@@ -42,7 +42,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(const std::string& config_file, const std::string& address) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -53,7 +53,9 @@ PrivateBus::PrivateBus() {
   // one that outlives the test would keep the test runner waiting for its end.
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"};
+  std::vector<std::string> args{"dbus-daemon", config_file.empty() ? "--session" : "--config-file=" + config_file,
+                                "--nofork", "--nopidfile", "--print-address=1"};
+  if (!address.empty()) args.push_back("--address=" + address);
   auto argv = pointers(args);
   int rc = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -12,7 +12,10 @@ namespace e2e {
 
 class PrivateBus {
  public:
-  PrivateBus();  // throws std::runtime_error when the daemon does not start
+  // A session bus, or a bus of the given configuration file (at the given
+  // address, when there is one). Throws std::runtime_error when the daemon
+  // does not start.
+  explicit PrivateBus(const std::string& config_file = "", const std::string& address = "");
   ~PrivateBus();
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;

@@ -95,6 +95,7 @@ class FakeBackend : public shell::Backend {
     return value("native_handle", l, shell::NativeHandle{});
   }
   Outcome<void> raise_and_activate(const std::string& l) override { return record("raise_and_activate", l); }
+  Outcome<void> end_wait_after_ends(const std::string& l) override { return record("end_wait_after_ends", l); }
   Outcome<void> emit(const std::string& event, const platform::json::Value& payload,
                      const std::optional<std::string>& target) override {
     auto r = record("emit", target.value_or(""));

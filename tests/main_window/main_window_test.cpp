@@ -24,6 +24,12 @@ TEST(EnsureMainWindowTest, BuildsTheMissingWindowShownOnTheLocalMainView) {
   EXPECT_TRUE(a->resizable && a->decorations && a->centered && a->visible);
   EXPECT_FALSE(a->transparent || a->always_on_top || a->skip_taskbar);
   EXPECT_EQ(a->compositing, shell::Compositing::HardwareGl);
+  // After repeated ends and after a failed load: the main view, waiting for the user.
+  EXPECT_EQ(a->url_after_ends, "index.html?view=main&stopped=1");
+  EXPECT_EQ(a->url_after_failed_load, "index.html?view=main&unreachable=1");
+  ASSERT_TRUE(a->left_face);
+  EXPECT_EQ(a->left_face->line, "页面已停止运行，请点击“重新打开”重试。");
+  EXPECT_EQ(a->left_face->button, "重新打开");
   ASSERT_TRUE(a->on_navigation);
   EXPECT_FALSE(a->on_navigation("https://example.org/").load);
   EXPECT_TRUE(a->on_navigation("app://localhost/index.html?view=main").load);

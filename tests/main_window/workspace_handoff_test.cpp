@@ -52,7 +52,8 @@ TEST_F(HandoffTest, AFreshSessionIsHandedOverAsStored) {
   ASSERT_TRUE(open_web_app_signed_in(app, auth_endpoint()));
   EXPECT_EQ(server.request_count(), 0u);
   EXPECT_EQ(backend->recorded(),
-            (Calls{"build_window veltrix", "navigate veltrix", "show veltrix", "set_focus veltrix"}));
+            (Calls{"build_window veltrix", "end_wait_after_ends veltrix", "navigate veltrix", "show veltrix",
+                   "set_focus veltrix"}));
   EXPECT_EQ(backend->navigated(), (Calls{platform::settings().service_origin +
                                          "/desktop-session?access_token=acc%2B1&refresh_token=ref%2F1&expires_at=" +
                                          std::to_string(kNow + 121)}));
@@ -81,7 +82,7 @@ TEST_F(HandoffTest, EachStepStopsTheHandOff) {
     backend->failures["build_window veltrix"] = "no window";
     EXPECT_EQ(open_web_app_signed_in(app, auth_endpoint()), Outcome<void>(fail("no window")));
   }
-  for (const char* failing : {"navigate", "show", "set_focus"}) {
+  for (const char* failing : {"end_wait_after_ends", "navigate", "show", "set_focus"}) {
     auto [app, backend] = testsupport::main_window_app({"pet"});
     backend->failures[std::string(failing) + " veltrix"] = "failed";
     EXPECT_EQ(open_web_app_signed_in(app, auth_endpoint()), Outcome<void>(fail("failed"))) << failing;

@@ -8,7 +8,7 @@ namespace {
 using Step = ProcessEndStep;
 using std::chrono::seconds;
 
-TEST(ProcessEndsTest, AWindowLoadsItsPageAgainThenItsOwnPageThenStopsUntilAMinuteIsCalm) {
+TEST(ProcessEndsTest, AWindowLoadsItsPageAgainThenItsOwnPageThenStopsUntilTenMinutesAreCalm) {
   ProcessEnds ends;
   const auto t = std::chrono::steady_clock::now();
   struct Case {
@@ -17,11 +17,11 @@ TEST(ProcessEndsTest, AWindowLoadsItsPageAgainThenItsOwnPageThenStopsUntilAMinut
   };
   const Case cases[] = {
       {seconds(0), Step::LoadShown},
-      {seconds(59), Step::LoadOwnPage},  // within a minute of the one before
-      {seconds(100), Step::Stay},
-      {seconds(150), Step::Stay},  // each end counts from the last
-      {seconds(210), Step::LoadShown},  // a minute without one starts over
-      {seconds(300), Step::LoadShown},
+      {seconds(61), Step::LoadOwnPage},  // a page that ends its process once a minute
+      {seconds(61 + 599), Step::Stay},   // within ten minutes of the one before
+      {seconds(660 + 599), Step::Stay},  // each end counts from the last
+      {seconds(1259 + 600), Step::LoadShown},  // ten calm minutes start over
+      {seconds(1859 + 601), Step::LoadShown},
   };
   for (const auto& c : cases) EXPECT_EQ(on_process_end(ends, t + c.at), c.step) << c.at.count();
 }

@@ -7,6 +7,19 @@ import { useMainView } from './useMainView';
 
 vi.mock('../bridge/DesktopBridge', async () => (await import('../testing/mockBridge')).mockBridge());
 
+// The error of every render of the hand-off card, also of one that the next
+// render replaces at once.
+const cardErrors: (string | null)[] = [];
+vi.mock('./WorkspaceHandoff', async () => {
+  const actual = await vi.importActual<typeof import('./WorkspaceHandoff')>('./WorkspaceHandoff');
+  return {
+    WorkspaceHandoff: (props: Parameters<typeof actual.WorkspaceHandoff>[0]) => {
+      cardErrors.push(props.error);
+      return actual.WorkspaceHandoff(props);
+    },
+  };
+});
+
 const SIGNED_IN = { authenticated: true, email: 'ada@example.com', displayName: 'Ada' };
 const SIGNED_OUT = { authenticated: false, email: null, displayName: null };
 
@@ -66,6 +79,7 @@ function failWith(name: string, text: string) {
 }
 
 beforeEach(() => {
+  cardErrors.length = 0;
   localStorage.clear();
   localStorage.setItem('veltrix.desktop.petActivation', 'enabled');
   resetBridge();
@@ -190,21 +204,23 @@ describe('MainView hand-off', () => {
     expect(calls('openFullWorkspace').length).toBe(2);
   });
 
-  describe('after the workspace kept ending the window\'s page (stopped=1)', () => {
-    const NOTICE = '工作台页面多次意外停止，请点击“重新打开”重试。';
+  it.each([
+    ['the workspace kept ending the window\'s page', '&stopped=1', '工作台页面多次意外停止，请点击“重新打开”重试。'],
+    ['a load of the window failed', '&unreachable=1', '无法连接 Veltrix 工作台，请检查网络后点击“重新打开”重试。'],
+  ])('after %s, shows the card with its notice and hands off only on the retry', async (_case, query, notice) => {
+    openPage(query);
+    bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+    await renderView();
+    expect(screen.getByText('正在打开完整的 Veltrix 工作台…')).toBeTruthy();
+    expect(screen.getByRole('alert').textContent).toBe(notice);
+    expect(calls('openFullWorkspace')).toEqual([]);
+    bridge.fns.openFullWorkspace.mockImplementation(() => new Promise(() => undefined));
+    fireEvent.click(screen.getByRole('button', { name: '重新打开' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(calls('openFullWorkspace').length).toBe(1);
+  });
 
-    it('shows the card with its notice and hands off only on the retry', async () => {
-      openPage('&stopped=1');
-      bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
-      await renderView();
-      expect(screen.getByText('正在打开完整的 Veltrix 工作台…')).toBeTruthy();
-      expect(screen.getByRole('alert').textContent).toBe(NOTICE);
-      expect(calls('openFullWorkspace')).toEqual([]);
-      bridge.fns.openFullWorkspace.mockImplementation(() => new Promise(() => undefined));
-      fireEvent.click(screen.getByRole('button', { name: '重新打开' }));
-      expect(screen.queryByRole('alert')).toBeNull();
-      expect(calls('openFullWorkspace').length).toBe(1);
-    });
+  describe('after the workspace kept ending the window\'s page (stopped=1)', () => {
 
     it.each([
       ['a sign-in event', async () => bridge.authHandler?.({ type: 'changed', status: SIGNED_IN }), 1],
@@ -233,6 +249,49 @@ describe('MainView hand-off', () => {
       expect(calls('openFullWorkspace').length).toBe(1);
       expect(screen.queryByRole('alert')).toBeNull();
     });
+
+    it.each([
+      ['a sign-in event', () => act(async () => bridge.authHandler?.({ type: 'changed', status: SIGNED_IN }))],
+      [
+        'a password sign-in',
+        async () => {
+          fireEvent.click(screen.getByRole('button', { name: '登录管理案件' }));
+          const dialog = signInDialog();
+          fireEvent.change(within(dialog).getByLabelText('邮箱'), { target: { value: 'ada@example.com' } });
+          fireEvent.change(within(dialog).getByLabelText('密码'), { target: { value: 'pw' } });
+          fireEvent.click(within(dialog).getByRole('button', { name: '登录' }));
+        },
+      ],
+    ])('signed out, %s brings the card without the notice, not even for one render', async (_case, signIn) => {
+      openPage('&stopped=1');
+      bridge.fns.signInWithPassword.mockResolvedValue(SIGNED_IN);
+      hold('openFullWorkspace');
+      await renderView();
+      await signIn();
+      await settle();
+      expect(calls('openFullWorkspace').length).toBe(1);
+      expect(cardErrors.length).toBeGreaterThan(0);
+      expect(cardErrors.filter((error) => error !== null)).toEqual([]);
+    });
+
+    it('a sign-in event while the retry hands off starts no second hand-off', async () => {
+      openPage('&stopped=1');
+      bridge.fns.getAuthStatus.mockResolvedValue(SIGNED_IN);
+      hold('openFullWorkspace');
+      await renderView();
+      fireEvent.click(screen.getByRole('button', { name: '重新打开' }));
+      await act(async () => bridge.authHandler?.({ type: 'changed', status: SIGNED_IN }));
+      await settle();
+      expect(calls('openFullWorkspace').length).toBe(1);
+    });
+  });
+
+  it('after a load of the window failed, signed out, shows the guest page without the error', async () => {
+    openPage('&unreachable=1');
+    await renderView();
+    expect(screen.getByText('查询一个 USCIS Case')).toBeTruthy();
+    expect(screen.queryByText('无法连接 Veltrix 工作台，请检查网络后点击“重新打开”重试。')).toBeNull();
+    expect(calls('openFullWorkspace')).toEqual([]);
   });
 
   it.each(['请先登录 Veltrix 桌面版。', '刷新失败：登录已过期。'])('turns back to the guest page with the sign-in dialog for %j', async (text) => {

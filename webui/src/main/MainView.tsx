@@ -21,7 +21,7 @@ export function MainView() {
     );
   }
 
-  if (view.status.authenticated) return <WorkspaceHandoff error={view.handoffError} onRetry={view.handOff} />;
+  if (view.status.authenticated) return <WorkspaceHandoff error={view.handoffError} onRetry={view.retry} />;
 
   return (
     <>

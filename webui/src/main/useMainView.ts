@@ -23,7 +23,7 @@ import {
 } from '../pet/preferences';
 import { errorText } from '../settings/errorText';
 import { isSessionGoneError, SESSION_GONE_NOTICE, SIGNED_OUT_STATUS } from './authState';
-import { WORKSPACE_STOPPED_NOTICE, workspaceStopped } from './workspaceStopped';
+import { handoffWaitNotice } from './workspaceStopped';
 
 function loginRequested(): boolean {
   return new URLSearchParams(window.location.search).get('login') === '1';
@@ -35,11 +35,12 @@ export function useMainView() {
   const [loading, setLoading] = useState(true);
   const [signingIn, setSigningIn] = useState(false);
   const [loginError, setLoginError] = useState<string | null>(null);
-  // The workspace kept ending the window's page: no hand-off until the user
-  // asks for one or signs in again.
-  const stopped = useRef(workspaceStopped());
+  // The workspace kept ending the window's page, or could not be reached: no
+  // hand-off until the user asks for one or signs in again.
+  const [waitNotice] = useState(handoffWaitNotice);
+  const stopped = useRef(waitNotice !== null);
   const [signedInAgain, setSignedInAgain] = useState(0);
-  const [handoffError, setHandoffError] = useState<string | null>(() => (stopped.current ? WORKSPACE_STOPPED_NOTICE : null));
+  const [handoffError, setHandoffError] = useState<string | null>(waitNotice);
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -57,6 +58,8 @@ export function useMainView() {
   const resumeAfterSignIn = useCallback((answer: AuthStatus) => {
     if (!answer.authenticated || !stopped.current) return;
     stopped.current = false;
+    // Cleared with the status change, so the card never shows the notice.
+    setHandoffError(null);
     setSignedInAgain((count) => count + 1);
   }, []);
 
@@ -145,6 +148,13 @@ export function useMainView() {
     if (status.authenticated && isDesktopShell() && !stopped.current) handOff();
   }, [status.authenticated, handOff, signedInAgain]);
 
+  // "重新打开": the user's hand-off ends the waiting, so a sign-in event
+  // while it runs starts none of its own.
+  const retry = useCallback(() => {
+    stopped.current = false;
+    handOff();
+  }, [handOff]);
+
   const switchPet = async (on: boolean) => {
     const value = on ? 'enabled' : 'disabled';
     writePetActivation(value);
@@ -226,7 +236,7 @@ export function useMainView() {
     setPassword,
     setSettingsOpen,
     setLoginOpen,
-    handOff,
+    retry,
     switchPet,
     changePreferences,
     submitSignIn,
