@@ -9,11 +9,14 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "own_display.h"
 #include "page_actions.h"
 #include "program.h"
+#include "screen_image.h"
 #include "screenshots.h"
 #include "webdriver.h"
 #include "x11_input.h"
@@ -127,8 +130,11 @@ struct ShownPet {
 
 constexpr unsigned long WHITE = 0xffffff;
 
-// An X server of the test's own with the program's pet shown on it, and a
-// white window right below the pet.
+// A desktop of one colour that the pet shows nowhere.
+constexpr std::uint32_t ROOT_COLOUR = 0x2f8f6f;
+
+// An X server of the test's own with the program's pet shown on it, and
+// (unless `bare`) a white window right below the pet.
 struct PetScene {
   OwnDisplay display;
   std::unique_ptr<ShownPet> pet;
@@ -136,17 +142,31 @@ struct PetScene {
   XWindow window;
   std::string error;
 
-  explicit PetScene(bool compositor) : display({.width = 1280, .height = 800, .compositor = compositor}) {
+  explicit PetScene(bool compositor, bool bare = false)
+      : display({.width = 1280, .height = 800, .compositor = compositor}) {
     if (!display.ready()) {
       error = display.error();
       return;
     }
+    paint_root(ROOT_COLOUR);
     pet = std::make_unique<ShownPet>();
     if (!pet->ready()) {
       error = pet->error + pet->program->stderr_text();
       return;
     }
     window = *pet->window;
+    if (bare) {
+      // The main window (the first start's question) and the driver's own
+      // window leave the desktop bare.
+      if (auto main = wait_for_window(pet->program->pid(), "Veltrix", mapped, 10s)) request_close(main->id);
+      for (const auto& w : windows_of(pet->program->pid(), "Veltrix Desktop")) minimize(w.id);
+      for (const char* title : {"Veltrix", "Veltrix Desktop"}) {
+        if (!wait_for_window(pet->program->pid(), title, [](const XWindow& w) { return !w.mapped; }, 10s)) {
+          error = std::string("the window ") + title + " stays shown";
+        }
+      }
+      return;
+    }
     under = std::make_unique<ClickTarget>(window.x - 40, window.y - 40, window.width + 80, window.height + 80, "Under");
   }
   ~PetScene() {
@@ -213,6 +233,76 @@ TEST(PetShapeTest, WithACompositorThePetWindowIsWholeAndItsEmptyPartsClear) {
   }
   EXPECT_EQ(screen_pixel(w.x + 4, w.y + 4), WHITE);
   shoot(*pet.driver, "pet-with-compositor");
+}
+
+// Pixels that show black: a transparent part of the window seen without a
+// compositor. The pet's own darkest colour is far brighter.
+int black_pixels(const ScreenImage& image) {
+  int n = 0;
+  for (std::uint32_t p : image.pixels) {
+    if (((p >> 16) & 0xff) < 0x18 && ((p >> 8) & 0xff) < 0x18 && (p & 0xff) < 0x18) ++n;
+  }
+  return n;
+}
+
+// Samples the screen over the window `count` times, `every` apart; the
+// black pixels of each sample. With VELTRIX_SHOTS_DIR set, each sample is
+// written there as NAME-NN.png.
+std::vector<int> sample_black(const XWindow& w, int count, std::chrono::milliseconds every, const std::string& name) {
+  std::vector<int> out;
+  const char* dir = std::getenv("VELTRIX_SHOTS_DIR");
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    std::this_thread::sleep_until(next);
+    next += every;
+    auto image = grab_screen(w.x, w.y, w.width, w.height);
+    if (!image) {
+      out.push_back(-1);
+      continue;
+    }
+    out.push_back(black_pixels(*image));
+    if (dir && *dir) {
+      char index[8];
+      std::snprintf(index, sizeof index, "%02d", i);
+      write_png(*image, std::string(dir) + "/" + name + "-" + index + ".png");
+    }
+  }
+  return out;
+}
+
+std::string listed(const std::vector<int>& v) {
+  std::string s;
+  for (int n : v) s += std::to_string(n) + " ";
+  return s;
+}
+
+bool none_black(const std::vector<int>& v) {
+  return std::all_of(v.begin(), v.end(), [](int n) { return n == 0; });
+}
+
+// Over a desktop of one colour, 40 looks at the screen in 12 s while the pet
+// plays its clips (each frame reshapes the window), and as many in the 10 s
+// after a compositor stops: none shows a black pixel.
+TEST(PetShapeTest, WithoutACompositorTheScreenShowsTheWholePetAndNeverABlackPatch) {
+  PetScene scene(false, true);
+  ASSERT_TRUE(scene.error.empty()) << scene.error;
+  auto& pet = *scene.pet;
+  const auto& w = scene.window;
+  static Box button;
+  button = pet.pet_button();
+  auto cut = [](const BoundingShape& s) { return cut_to(s, button); };
+  ASSERT_TRUE(shape_until(w.id, cut));
+
+  auto samples = sample_black(w, 40, 300ms, "pet-sample");
+  EXPECT_TRUE(none_black(samples)) << listed(samples);
+
+  ASSERT_TRUE(scene.display.start_compositor());
+  ASSERT_TRUE(shape_until(w.id, whole));
+  ASSERT_TRUE(scene.display.stop_compositor());
+  // From when the program has seen it stop and cut the window again.
+  ASSERT_TRUE(shape_until(w.id, cut));
+  samples = sample_black(w, 34, 300ms, "pet-after-compositor");
+  EXPECT_TRUE(none_black(samples)) << listed(samples);
 }
 
 }  // namespace
