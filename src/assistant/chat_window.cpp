@@ -38,10 +38,13 @@ shell::WindowAttributes assistant_chat_window_attributes() {
   a.always_on_bottom = false;
   a.skip_taskbar = true;
   a.shadow = true;
-  a.transparent = false;
+  // Its page is a rounded card on a clear ground: the window is clear where
+  // the card is not, and without a compositor cut to the card.
+  a.transparent = true;
+  a.cut_to_paint = true;
   a.centered = false;
-  // An opaque page of our own: painting it directly costs less than compositing it.
-  a.compositing = shell::Compositing::Off;
+  // Composited: painted directly, a transparent page smears its frames.
+  a.compositing = shell::Compositing::On;
   return a;
 }
 

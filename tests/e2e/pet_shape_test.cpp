@@ -305,5 +305,37 @@ TEST(PetShapeTest, WithoutACompositorTheScreenShowsTheWholePetAndNeverABlackPatc
   EXPECT_TRUE(none_black(samples)) << listed(samples);
 }
 
+// The chat window is cut to its rounded card in the same way: its corners
+// show the desktop, never a light square, and nothing in it shows black.
+TEST(PetShapeTest, WithoutACompositorTheChatShowsItsRoundedCardAlone) {
+  PetScene scene(false, true);
+  ASSERT_TRUE(scene.error.empty()) << scene.error;
+  auto& pet = *scene.pet;
+  ASSERT_EQ(pet.driver->invoke("show_assistant_chat", Json::object()), (Json{{"ok", nullptr}}));
+  auto chat = wait_for_window(pet.program->pid(), "问 Veltrix", mapped, 20s);
+  ASSERT_TRUE(chat);
+  const XWindow c = *chat;
+  // Cut: a shape smaller than the window by the card's four corners.
+  static long full;
+  full = long{c.width} * c.height;
+  ASSERT_TRUE(shape_until(c.id, [](const BoundingShape& s) { return s.shaped && s.area > full * 9 / 10 && s.area < full; }))
+      << bounding_shape(c.id).area << " of " << full;
+  // What shows at each corner, and no black anywhere in the window.
+  auto looked = [&] {
+    auto image = grab_screen(c.x, c.y, c.width, c.height);
+    if (!image) return std::string("no image");
+    std::string wrong;
+    for (auto [x, y] : {std::pair{1, 1}, {c.width - 2, 1}, {1, c.height - 2}, {c.width - 2, c.height - 2}}) {
+      if (image->at(x, y) != ROOT_COLOUR) wrong += std::to_string(x) + "," + std::to_string(y) + " ";
+    }
+    if (int n = black_pixels(*image); n > 0) wrong += std::to_string(n) + " black";
+    if (const char* dir = std::getenv("VELTRIX_SHOTS_DIR"); dir && *dir) write_png(*image, std::string(dir) + "/chat-without-compositor.png");
+    return wrong;
+  };
+  EXPECT_EQ(looked(), "");
+  auto samples = sample_black(c, 20, 300ms, "chat-sample");
+  EXPECT_TRUE(none_black(samples)) << listed(samples);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -13,4 +13,9 @@ namespace e2e {
 // NAME-desktop.png.
 void shoot(WebDriver& driver, const std::string& name);
 
+// For a transparent window, whose page alone would show its clear parts
+// black: NAME.png is the screen over the window, as a user sees it, and
+// NAME-desktop.png the whole screen.
+void shoot_as_seen(WebDriver& driver, const std::string& name);
+
 }  // namespace e2e
