@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "own_display.h"
+#include "case_replies.h"
 #include "page_actions.h"
 #include "program.h"
 #include "screen_image.h"
@@ -97,10 +98,10 @@ struct ShownPet {
   std::optional<XWindow> window;
   std::string error;
 
-  ShownPet() {
+  explicit ShownPet(std::vector<std::pair<std::string, std::string>> env = {}) {
     int port = free_port();
-    program = std::make_unique<Program>(ProgramOptions{
-        {"--automation"}, {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)}}});
+    env.emplace_back("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port));
+    program = std::make_unique<Program>(ProgramOptions{{"--automation"}, std::move(env)});
     auto attached = WebDriver::attach(port, "veltrix-desktop");
     if (!attached) {
       error = attached.error();
@@ -142,14 +143,14 @@ struct PetScene {
   XWindow window;
   std::string error;
 
-  explicit PetScene(bool compositor, bool bare = false)
+  explicit PetScene(bool compositor, bool bare = false, std::vector<std::pair<std::string, std::string>> env = {})
       : display({.width = 1280, .height = 800, .compositor = compositor}) {
     if (!display.ready()) {
       error = display.error();
       return;
     }
     paint_root(ROOT_COLOUR);
-    pet = std::make_unique<ShownPet>();
+    pet = std::make_unique<ShownPet>(std::move(env));
     if (!pet->ready()) {
       error = pet->error + pet->program->stderr_text();
       return;
@@ -335,6 +336,45 @@ TEST(PetShapeTest, WithoutACompositorTheChatShowsItsRoundedCardAlone) {
   EXPECT_EQ(looked(), "");
   auto samples = sample_black(c, 20, 300ms, "chat-sample");
   EXPECT_TRUE(none_black(samples)) << listed(samples);
+}
+
+// The unread badge takes a click from the paint that first shows it: a
+// press at once on what the screen shows opens the main window.
+TEST(PetShapeTest, WithoutACompositorTheBadgeTakesAClickAsSoonAsItShows) {
+  testsupport::HttpsServer server;
+  serve_account(server, "Case Was Received");
+  PetScene scene(false, false, served_by(server));
+  ASSERT_TRUE(scene.error.empty()) << scene.error;
+  auto& pet = *scene.pet;
+  const auto& w = scene.window;
+  const std::string snapshot = "return JSON.parse(localStorage.getItem('veltrix.desktop.syncSnapshot.v1'))";
+  const Json sign_in{{"email", "li@example.com"}, {"password", "pw"}};
+  ASSERT_TRUE(pet.driver->invoke("sign_in_with_password", sign_in).contains("ok"));
+  ASSERT_TRUE(wait_until(*pet.driver, snapshot + "?.cases.length === 1;", 15s));
+  auto main = wait_for_window(pet.program->pid(), "Veltrix", mapped, 10s);
+  ASSERT_TRUE(main);
+  request_close(main->id);
+  ASSERT_TRUE(wait_for_window(pet.program->pid(), "Veltrix", [](const XWindow& x) { return !x.mapped; }, 10s));
+
+  // The case moves on; the next sync shows the badge.
+  server.on("GET", "/api/desktop/v1/cases", json_reply(one_case("Case Was Approved")));
+  ASSERT_TRUE(pet.driver->invoke("sign_in_with_password", sign_in).contains("ok"));
+  auto at = wait_for(*pet.driver,
+                     "const r = document.querySelector('.unread-pill')?.getBoundingClientRect();"
+                     " return r && [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];",
+                     15s);
+  ASSERT_TRUE(at && at->is_array()) << (at ? at->dump() : at.error());
+  const int x = w.x + (*at)[0].get<int>(), y = w.y + (*at)[1].get<int>();
+  // As soon as the screen shows its colour there: the press.
+  bool shown = false;
+  for (auto until = std::chrono::steady_clock::now() + 10s; !shown && std::chrono::steady_clock::now() < until;) {
+    auto image = grab_screen(x - 6, y - 6, 12, 12);
+    shown = image && std::count(image->pixels.begin(), image->pixels.end(), 0x5b75b8u) > 0;
+  }
+  ASSERT_TRUE(shown);
+  click_at(x, y);
+  EXPECT_TRUE(wait_for_window(pet.program->pid(), "Veltrix", mapped, 10s));
+  EXPECT_EQ(scene.under->presses(1s), 0);
 }
 
 }  // namespace
