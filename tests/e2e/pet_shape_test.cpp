@@ -308,7 +308,7 @@ TEST(PetShapeTest, WithoutACompositorTheScreenShowsTheWholePetAndNeverABlackPatc
 
 // The chat window is cut to its rounded card in the same way: its corners
 // show the desktop, never a light square, and nothing in it shows black.
-TEST(PetShapeTest, WithoutACompositorTheChatShowsItsRoundedCardAlone) {
+TEST(PetShapeTest, TheChatShowsItsRoundedCardAloneWithoutAndWithACompositor) {
   PetScene scene(false, true);
   ASSERT_TRUE(scene.error.empty()) << scene.error;
   auto& pet = *scene.pet;
@@ -322,20 +322,39 @@ TEST(PetShapeTest, WithoutACompositorTheChatShowsItsRoundedCardAlone) {
   ASSERT_TRUE(shape_until(c.id, [](const BoundingShape& s) { return s.shaped && s.area > full * 9 / 10 && s.area < full; }))
       << bounding_shape(c.id).area << " of " << full;
   // What shows at each corner, and no black anywhere in the window.
-  auto looked = [&] {
+  auto looked = [&](const std::string& shot) {
     auto image = grab_screen(c.x, c.y, c.width, c.height);
     if (!image) return std::string("no image");
+    // The desktop as the screen shows it (a compositor paints it its own
+    // way), under at most the card's faint shadow.
+    const auto desktop = screen_pixel(1279, 799);
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > 0x18) return false;
+      }
+      return true;
+    };
     std::string wrong;
     for (auto [x, y] : {std::pair{1, 1}, {c.width - 2, 1}, {1, c.height - 2}, {c.width - 2, c.height - 2}}) {
-      if (image->at(x, y) != ROOT_COLOUR) wrong += std::to_string(x) + "," + std::to_string(y) + " ";
+      if (!near(image->at(x, y), desktop)) wrong += std::to_string(x) + "," + std::to_string(y) + " ";
     }
     if (int n = black_pixels(*image); n > 0) wrong += std::to_string(n) + " black";
-    if (const char* dir = std::getenv("VELTRIX_SHOTS_DIR"); dir && *dir) write_png(*image, std::string(dir) + "/chat-without-compositor.png");
+    if (const char* dir = std::getenv("VELTRIX_SHOTS_DIR"); dir && *dir) write_png(*image, std::string(dir) + "/" + shot + ".png");
     return wrong;
   };
-  EXPECT_EQ(looked(), "");
+  EXPECT_EQ(looked("chat-without-compositor"), "");
   auto samples = sample_black(c, 20, 300ms, "chat-sample");
   EXPECT_TRUE(none_black(samples)) << listed(samples);
+
+  // A compositor blends the whole window: the corners are as clear.
+  ASSERT_TRUE(scene.display.start_compositor());
+  ASSERT_TRUE(shape_until(c.id, whole));
+  std::string wrong = "not looked";
+  for (auto until = std::chrono::steady_clock::now() + 10s; !wrong.empty() && std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(50ms)) {
+    wrong = looked("chat-with-compositor");
+  }
+  EXPECT_EQ(wrong, "");
 }
 
 // The unread badge takes a click from the paint that first shows it: a
