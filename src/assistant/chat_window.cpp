@@ -41,10 +41,13 @@ shell::WindowAttributes assistant_chat_window_attributes() {
   a.kind = shell::WindowKind::Utility;
   a.transient_for = std::string(PET_LABEL);
   a.shadow = true;
-  a.transparent = false;
+  // Its page is a rounded card on a clear ground: the window is clear where
+  // the card is not, and without a compositor cut to the card.
+  a.transparent = true;
+  a.cut_to_paint = true;
   a.centered = false;
-  // An opaque page of our own: painting it directly costs less than compositing it.
-  a.compositing = shell::Compositing::Off;
+  // Composited: painted directly, a transparent page smears its frames.
+  a.compositing = shell::Compositing::On;
   a.left_face = shell::LeftPageFace{"页面已停止运行，请点击“重新打开”重试。", "重新打开"};
   return a;
 }

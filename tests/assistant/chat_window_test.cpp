@@ -103,9 +103,9 @@ TEST_F(ShowChatTest, WithoutAPetTheChatIsCentredAndAMissingChatIsBuilt) {
   EXPECT_EQ(a.title, "问 Veltrix");
   EXPECT_EQ(a.inner_size, (shell::LogicalSize{320, 380}));
   EXPECT_EQ(a.min_inner_size, (shell::LogicalSize{280, 300}));
-  EXPECT_TRUE(a.resizable && a.always_on_top && a.skip_taskbar && a.shadow);
-  EXPECT_FALSE(a.decorations || a.visible || a.transparent || a.centered || a.always_on_bottom);
-  EXPECT_EQ(a.compositing, shell::Compositing::Off);
+  EXPECT_TRUE(a.resizable && a.always_on_top && a.skip_taskbar && a.shadow && a.transparent && a.cut_to_paint);
+  EXPECT_FALSE(a.decorations || a.visible || a.centered || a.always_on_bottom);
+  EXPECT_EQ(a.compositing, shell::Compositing::On);
   ASSERT_TRUE(a.left_face);
   EXPECT_EQ(a.left_face->line, "页面已停止运行，请点击“重新打开”重试。");
   EXPECT_EQ(a.left_face->button, "重新打开");

@@ -216,7 +216,7 @@ TEST(DemoServiceTest, TheProgramWorksAgainstTheDemoService) {
   EXPECT_EQ(*notice, "1 个案件状态更新");
   EXPECT_EQ(text_of(d, ".unread-pill"), "1");
   EXPECT_EQ(*d.execute("return document.visibilityState;"), "visible");
-  shoot(d, "pet");
+  shoot_as_seen(d, "pet");
 
   // A question typed on the chat page gets an answer built from the account's cases.
   ASSERT_EQ(d.invoke("show_assistant_chat"), (Json{{"ok", nullptr}}));

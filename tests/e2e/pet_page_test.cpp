@@ -8,9 +8,9 @@
 #include <functional>
 #include <thread>
 
+#include "case_replies.h"
 #include "page_actions.h"
 #include "program.h"
-#include "support/https_server.h"
 #include "webdriver.h"
 #include "x11_input.h"
 #include "x11_windows.h"
@@ -40,21 +40,6 @@ constexpr const char* RECORD_COMMANDS = R"JS(
 )JS";
 
 bool mapped(const XWindow& w) { return w.mapped; }
-
-constexpr const char* BACKEND_KEY = "sb_publishable_test0123456789abcdefghijklmnopq";
-
-testsupport::Reply json_reply(std::string body) {
-  testsupport::Reply r;
-  r.body = std::move(body);
-  return r;
-}
-
-// The service's answer: one case in the given status.
-std::string one_case(const std::string& status) {
-  return R"({"cases":[{"receiptNumber":"IOE1000000001","currentStatus":")" + status +
-         R"(","lastChangedAt":"2026-12-01","isTerminal":false,"nickname":"n"}],)"
-         R"("caseCount":1,"limit":1000,"offset":0,"hasMore":false})";
-}
 
 // Presses the first button at `from` on the window, once the pointer there
 // reaches it, moves in steps to `to` and releases it there once
@@ -191,14 +176,8 @@ TEST(PetPageTest, ThePetPageBeatsReportsItsRegionsAndIsDraggedByThePointer) {
 
 TEST(PetPageTest, ASyncThatFindsAChangedCaseShowsTheNoticeAndTheBadge) {
   testsupport::HttpsServer server;
-  server.on("POST", "/auth/v1/token",
-            json_reply(R"({"access_token":"access-1","refresh_token":"refresh-1","expires_in":3600,)"
-                       R"("user":{"id":"u-1","email":"li@example.com","user_metadata":{"full_name":"Li"}}})"));
-  server.on("GET", "/api/desktop/v1/cases", json_reply(one_case("Case Was Received")));
-  PetPage p({{"VELTRIX_TEST_SERVICE_ORIGIN", server.origin()},
-             {"VELTRIX_TEST_BACKEND_ORIGIN", server.origin()},
-             {"VELTRIX_TEST_BACKEND_KEY", BACKEND_KEY},
-             {"VELTRIX_TEST_EXTRA_CA_FILE", server.ca_file()}});
+  serve_account(server, "Case Was Received");
+  PetPage p(served_by(server));
   ASSERT_TRUE(p.driver) << p.program->stderr_text();
   ASSERT_TRUE(p.until("return document.querySelector('.desktop-shell')?.dataset.mode === 'demo';", 15s))
       << p.run("return document.body.innerHTML;");

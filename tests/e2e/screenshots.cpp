@@ -28,12 +28,23 @@ std::string base64_decode(const std::string& text) {
   return out;
 }
 
+const char* shots_dir() {
+  const char* dir = std::getenv("VELTRIX_SHOTS_DIR");
+  if (dir == nullptr || *dir == '\0') return nullptr;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void capture_screen(const std::string& path, const std::string& crop = "") {
+  const std::string command = "import -window root " + crop + " '" + path + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 }  // namespace
 
 void shoot(WebDriver& driver, const std::string& name) {
-  const char* dir = std::getenv("VELTRIX_SHOTS_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  std::filesystem::create_directories(dir);
+  const char* dir = shots_dir();
+  if (!dir) return;
   // A hidden view has nothing to show (and the driver waits long for it).
   auto visible = driver.execute("return document.visibilityState;");
   const bool shown = visible && *visible == "visible";
@@ -45,16 +56,25 @@ void shoot(WebDriver& driver, const std::string& name) {
   if (png && png->is_string()) {
     std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary) << base64_decode(png->get<std::string>());
   }
-  shoot_screen(name);
+  capture_screen(std::string(dir) + "/" + name + "-desktop.png");
 }
 
 void shoot_screen(const std::string& name) {
-  const char* dir = std::getenv("VELTRIX_SHOTS_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  std::filesystem::create_directories(dir);
-  const std::string desktop = std::string(dir) + "/" + name + "-desktop.png";
-  const std::string command = "import -window root '" + desktop + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  const char* dir = shots_dir();
+  if (!dir) return;
+  capture_screen(std::string(dir) + "/" + name + "-desktop.png");
+}
+
+void shoot_as_seen(WebDriver& driver, const std::string& name) {
+  const char* dir = shots_dir();
+  if (!dir) return;
+  (void)driver.execute("return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));");
+  auto rect = driver.request("GET", "/window/rect");
+  ASSERT_TRUE(rect && rect->contains("width")) << (rect ? rect->dump() : rect.error());
+  const auto at = [&](const char* key) { return std::to_string((*rect)[key].get<long>()); };
+  capture_screen(std::string(dir) + "/" + name + ".png",
+               "-crop " + at("width") + "x" + at("height") + "+" + at("x") + "+" + at("y") + " +repage");
+  capture_screen(std::string(dir) + "/" + name + "-desktop.png");
 }
 
 }  // namespace e2e

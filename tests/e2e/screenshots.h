@@ -18,4 +18,9 @@ void shoot(WebDriver& driver, const std::string& name);
 // driver waiting.
 void shoot_screen(const std::string& name);
 
+// For a transparent window, whose page alone would show its clear parts
+// black: NAME.png is the screen over the window, as a user sees it, and
+// NAME-desktop.png the whole screen.
+void shoot_as_seen(WebDriver& driver, const std::string& name);
+
 }  // namespace e2e

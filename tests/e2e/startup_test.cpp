@@ -37,7 +37,7 @@ TEST(StartupTest, ThePetWindowExistsHiddenAndTheProgramStaysResident) {
   EXPECT_FALSE(chat->mapped);
   EXPECT_EQ(chat->width, 320);
   EXPECT_EQ(chat->height, 380);
-  EXPECT_EQ(chat->depth, 24);  // not transparent
+  EXPECT_EQ(chat->depth, 32);  // clear around its rounded card
   // Closed, the main window is hidden: no window is visible now.
   auto main = wait_for_window(program.pid(), MAIN_TITLE, mapped);
   ASSERT_TRUE(main) << program.stderr_text();

@@ -178,4 +178,11 @@ void request_close(unsigned long id) {
   XFlush(display.d);
 }
 
+void minimize(unsigned long id) {
+  Display_ display;
+  if (!display.d) return;
+  XIconifyWindow(display.d, id, DefaultScreen(display.d));
+  XFlush(display.d);
+}
+
 }  // namespace e2e

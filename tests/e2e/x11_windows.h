@@ -41,5 +41,7 @@ bool wait_until_unmanaged(unsigned long id, std::chrono::milliseconds timeout);
 
 // Sends WM_DELETE_WINDOW, as a window manager does for the title bar's close button.
 void request_close(unsigned long id);
+// Asks the window manager to minimise the window, as its title bar's button does.
+void minimize(unsigned long id);
 
 }  // namespace e2e
