@@ -8,7 +8,7 @@
 
 #include "lib/generated_context.h"
 #include "lib/test_switches.h"
-#include "shell/fatal.h"
+#include "shell/core/fatal.h"
 
 namespace veltrix {
 

@@ -6,8 +6,8 @@
 #include "main_window/main_window.h"
 #include "pet/pet_hit_test.h"
 #include "pet/pet_watchdog.h"
-#include "shell/deep_link.h"
-#include "shell/fatal.h"
+#include "shell/desktop/deep_link.h"
+#include "shell/core/fatal.h"
 
 namespace veltrix {
 

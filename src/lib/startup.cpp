@@ -15,12 +15,12 @@
 #include "lib/window_rules.h"
 #include "platform/settings/settings.h"
 #include "shell/app.h"
-#include "shell/deep_link.h"
-#include "shell/fatal.h"
-#include "shell/gl_device.h"
-#include "shell/opener.h"
-#include "shell/single_instance.h"
-#include "shell/tray.h"
+#include "shell/desktop/deep_link.h"
+#include "shell/core/fatal.h"
+#include "shell/embed/gl_device.h"
+#include "shell/desktop/opener.h"
+#include "shell/desktop/single_instance.h"
+#include "shell/desktop/tray.h"
 
 namespace veltrix {
 

@@ -4,7 +4,7 @@
 
 #include "main_window/main_window.h"
 #include "pet/wake_pet.h"
-#include "shell/fatal.h"
+#include "shell/core/fatal.h"
 
 namespace veltrix {
 

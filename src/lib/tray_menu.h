@@ -4,7 +4,7 @@
 
 #include "platform/outcome.h"
 #include "shell/app_handle.h"
-#include "shell/tray.h"
+#include "shell/desktop/tray.h"
 
 namespace veltrix {
 

@@ -4,8 +4,8 @@
 #include "main_window/main_window_addresses.h"
 #include "platform/settings/settings.h"
 #include "shell/context.h"
-#include "shell/opener.h"
-#include "shell/web_view_schemes.h"
+#include "shell/desktop/opener.h"
+#include "shell/embed/web_view_schemes.h"
 
 namespace veltrix {
 

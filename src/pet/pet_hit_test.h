@@ -6,7 +6,7 @@
 #include "pet/hit_regions.h"
 #include "platform/outcome.h"
 #include "shell/app_handle.h"
-#include "shell/x11_pointer.h"
+#include "shell/window/x11_pointer.h"
 
 namespace veltrix {
 

@@ -1,6 +1,6 @@
 #include "shell/app.h"
 
-#include "shell/core.h"
+#include "shell/core/core.h"
 
 namespace shell {
 

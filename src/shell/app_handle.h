@@ -10,7 +10,7 @@
 
 #include "platform/json/value.h"
 #include "platform/outcome.h"
-#include "shell/backend.h"
+#include "shell/core/backend.h"
 
 namespace shell {
 

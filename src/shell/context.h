@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/assets.h"
-#include "shell/permissions.h"
+#include "shell/embed/assets.h"
+#include "shell/embed/permissions.h"
 #include "shell/window_attributes.h"
 
 namespace shell {

@@ -8,7 +8,7 @@
 #include "platform/json/value.h"
 #include "platform/outcome.h"
 #include "shell/app_handle.h"
-#include "shell/permissions.h"
+#include "shell/embed/permissions.h"
 
 namespace shell {
 

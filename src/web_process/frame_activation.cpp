@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/frame_guard.h"
+#include "shell/embed/frame_guard.h"
 
 namespace web_process {
 

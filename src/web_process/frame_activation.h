@@ -1,6 +1,6 @@
 #pragma once
 
-// The web process's side of a frame's activation (shell/frame_downloads.h):
+// The web process's side of a frame's activation (shell/embed/frame_downloads.h):
 // an activation the shell offered with a navigation goes to that
 // navigation's request only when the frame that started it (the request's
 // referrer) holds the user's activation itself, as browsers keep it: the

@@ -8,7 +8,7 @@
 #include <deque>
 #include <string>
 
-#include "shell/frame_guard.h"
+#include "shell/embed/frame_guard.h"
 #include "web_process/frame_activation.h"
 
 namespace {

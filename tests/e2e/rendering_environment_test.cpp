@@ -8,7 +8,7 @@
 
 #include "harness/process_tree.h"
 #include "program.h"
-#include "shell/gl_device.h"
+#include "shell/embed/gl_device.h"
 
 namespace e2e {
 namespace {

@@ -13,8 +13,8 @@
 #include "fuzz/fuzz_check.h"
 #include "lib/deep_link_reading.h"
 #include "platform/json/value.h"
-#include "shell/deep_link.h"
-#include "shell/single_instance.h"
+#include "shell/desktop/deep_link.h"
+#include "shell/desktop/single_instance.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "lib/generated_context.h"
 #include "platform/crypto/crypto.h"
-#include "shell/local_server.h"
+#include "shell/embed/local_server.h"
 
 namespace veltrix {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/app_handle.h"
-#include "shell/backend.h"
+#include "shell/core/backend.h"
 
 namespace testsupport {
 

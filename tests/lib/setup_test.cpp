@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "lib/fake_backend.h"
-#include "shell/deep_link.h"
+#include "shell/desktop/deep_link.h"
 
 namespace veltrix {
 namespace {
